@@ -1,0 +1,22 @@
+// Report: the one way every layer tells the user of a fatal error or a warning.
+//
+// The data file and other low layers cannot draw boxes, so they call these; the screen
+// forms are installed by the user interface once it is up. Until then a fatal error is a
+// console line "Fatal error: " + text and exit code 255, and a warning a console line.
+#pragma once
+
+#include "platform/text.h"
+
+namespace quirls {
+
+using FatalHandler = void (*)(const Text& text);   // must not return
+using WarningHandler = void (*)(const Text& text);
+
+[[noreturn]] void ReportFatal(const Text& text);
+void ReportWarning(const Text& text);
+
+// Installs the screen forms (or test doubles); a null handler restores the console form.
+void SetFatalHandler(FatalHandler handler);
+void SetWarningHandler(WarningHandler handler);
+
+}  // namespace quirls
