@@ -1,0 +1,37 @@
+// The console forms of the fatal error and the warning, used until the screen is up.
+#include "datafile/report.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace quirls {
+
+namespace {
+
+FatalHandler fatalHandler = nullptr;
+WarningHandler warningHandler = nullptr;
+
+}  // namespace
+
+void ReportFatal(const Text& text) {
+    if (fatalHandler) fatalHandler(text);
+    std::string line = "Fatal error: " + ToUtf8(text) + "\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+    std::exit(255);
+}
+
+void ReportWarning(const Text& text) {
+    if (warningHandler) {
+        warningHandler(text);
+        return;
+    }
+    std::string line = "Warning: " + ToUtf8(text) + "\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void SetFatalHandler(FatalHandler handler) { fatalHandler = handler; }
+void SetWarningHandler(WarningHandler handler) { warningHandler = handler; }
+
+}  // namespace quirls
