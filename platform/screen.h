@@ -1,0 +1,86 @@
+// Screen: the terminal as a PC text screen.
+//
+// A cell buffer of ScreenRows x ScreenCols cells (CP437 character, attribute) stands for
+// video memory; everything the program draws goes into it. Before every wait for input
+// (ReadKey, GiveTimeSlice, WaitMs) the buffer is flushed: only the cells changed since the
+// last flush are sent to the terminal, as UTF-8 with SGR colours, followed by the cursor
+// position and visibility. Rows and columns are 1-based in every interface except the
+// BIOS-style scrolls, which take 0-based rectangles as the BIOS did.
+//
+// Attribute bits: foreground 0-3 (16 colours), background 4-6, bit 7 bright background.
+//
+// Headless mode (unit tests): call StartHeadless(cols, rows) from platform/headless.h. The
+// buffer then works with no terminal attached, Flush sends nothing, and a test reads the
+// screen back with GetCell / ScreenRowText / ScreenRowAttrs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace quirls {
+
+struct Cell {
+    unsigned char ch = ' ';
+    unsigned char attr = 0x07;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// --- Video state (one instance, set when the terminal or headless mode starts) ---------
+extern std::uint8_t ScreenRows;      // rows of the screen, 25 or more
+extern std::uint8_t ScreenCols;      // columns, 80 or more
+extern std::uint8_t IsColor;         // 1 on every terminal; start-up may force it (0 = mono)
+extern bool DirectVideo;             // kept for the program's logic: both paths end in the buffer
+extern bool DesqviewPresent;         // set by DetectDesqview (running inside tmux)
+extern std::uint16_t SavedCursor;    // cursor shape at start (0607h, a normal underline)
+
+inline constexpr std::uint16_t HiddenCursorShape = 0x1000;
+
+// --- Console operations: the cursor and text in the current attribute -----------------
+extern unsigned char TextAttr;       // attribute of ConsoleWrite and ClearScreen; 07h at start
+void GotoXY(int col, int row);       // ignored outside the screen
+int WhereX();
+int WhereY();
+// Writes every byte as its CP437 glyph (no control characters are interpreted) in
+// TextAttr at the cursor and advances it; past the last column the cursor goes to the next
+// row, and past the last row the screen scrolls up one line.
+void ConsoleWrite(const Text& text);
+void ClearScreen();                  // blanks in TextAttr, cursor to 1,1
+
+// --- BIOS-style video services ----------------------------------------------------------
+void HideCursor();                   // shape 1000h: nothing shows
+void RestoreCursor();                // shape back to SavedCursor
+void SetCursorShape(std::uint16_t shape);
+std::uint16_t CursorShape();
+bool CursorVisible();
+Cell ReadCell();                                           // the cell under the cursor
+void WriteCells(unsigned char ch, unsigned char attr, int count);  // from the cursor, cursor stays
+// Scroll the 0-based rectangle by `lines` (0 clears it), filling with blanks in `attr`.
+void ScrollUp(int lines, int top, int left, int bottom, int right, unsigned char attr);
+void ScrollDown(int lines, int top, int left, int bottom, int right, unsigned char attr);
+
+// --- Direct cell access (1-based; cells outside the screen read as blank 07h and are
+// not written) ---------------------------------------------------------------------------
+Cell GetCell(int col, int row);
+void PutCell(int col, int row, Cell cell);
+// Block copies of `count` cells of one row, the fast path of window backgrounds.
+void ReadRowCells(int col, int row, int count, Cell* out);
+void WriteRowCells(int col, int row, int count, const Cell* cells);
+
+// --- Rendering --------------------------------------------------------------------------
+// Sends the changed cells and the cursor to the terminal; nothing in headless mode.
+void Flush();
+// Forgets what the terminal shows, so the next Flush redraws every cell (after a resize or
+// a child program that used the terminal).
+void RepaintAll();
+// Bytes written to the terminal since start (the render benchmark reads it).
+std::uint64_t TerminalBytesSent();
+
+// --- Reading the screen back (tests, print-screen) ---------------------------------------
+Text ScreenRowText(int row);                 // the row's characters, full width
+std::string ScreenRowUtf8(int row);          // the same in UTF-8, trailing blanks trimmed
+std::vector<unsigned char> ScreenRowAttrs(int row);
+
+}  // namespace quirls
