@@ -19,4 +19,11 @@ void ReportWarning(const Text& text);
 void SetFatalHandler(FatalHandler handler);
 void SetWarningHandler(WarningHandler handler);
 
+// Ends the program with an exit code where a layer must stop it without a fatal error
+// ("Need newer version of Quirls!" exits 0). Tests and the fuzzer install a handler that
+// throws instead; the default is std::exit.
+using EndProgramHandler = void (*)(int exitCode);   // must not return
+[[noreturn]] void EndProgram(int exitCode);
+void SetEndProgramHandler(EndProgramHandler handler);
+
 }  // namespace quirls

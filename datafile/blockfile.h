@@ -1,0 +1,193 @@
+// The block file: QUIRLS.DAT as a heap of variable-sized blocks addressed by position.
+//
+// File layout: bytes 0-3 hold the position of the header block; blocks follow back to
+// back, each a 17-byte BlockHeader and a data area of Capacity bytes. Position 0 never
+// holds a block and means "no block" in every link.
+// Invariants kept here: every block header written has both signatures and FID equal to its
+// own position; Capacity >= 4; Used <= Capacity; every block on the free chain has type 5
+// and Used 4 and its first four data bytes link to the next free block. Free blocks are
+// never merged and the file never shrinks.
+// The header cache (one entry) always equals the file: every header write at the cached
+// position updates it.
+// Damage that cannot be stepped over goes to ReportFatal; nothing here writes past a
+// caller's buffer or loops without bound on a damaged file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace quirls {
+
+inline constexpr std::uint16_t BlockSignature = 0x01FE;
+inline constexpr std::int32_t BlockHeaderSize = 17;
+inline constexpr std::int32_t HeaderBlockSize = 33;
+inline constexpr std::uint8_t CurrentVersion = 3;
+
+// Block types and their owners.
+inline constexpr std::uint8_t BlockTypeHeader = 0;         // this layer, 33 bytes
+inline constexpr std::uint8_t BlockTypeQuirl = 1;          // quirl record, 26 bytes
+inline constexpr std::uint8_t BlockTypeBody = 2;           // quirl body text
+inline constexpr std::uint8_t BlockTypeWordList = 3;       // a quirl's word list
+inline constexpr std::uint8_t BlockTypeFree = 5;           // on the free chain
+inline constexpr std::uint8_t BlockTypeSettings = 6;       // settings record, 446 bytes
+inline constexpr std::uint8_t BlockTypeQuirlSettings = 7;  // a quirl's settings, 19 bytes
+inline constexpr std::uint8_t BlockTypeProjects = 9;       // project table, 463 bytes
+inline constexpr std::uint8_t BlockTypeToDo = 10;          // the ToDo list
+inline constexpr std::uint8_t BlockTypeAppointmentIndex = 11;
+inline constexpr std::uint8_t BlockTypeLauncher = 12;      // the launcher's program list
+inline constexpr std::uint8_t BlockTypeAppointmentMonth = 13;
+inline constexpr std::uint8_t BlockTypeAppointmentDay = 14;
+
+struct BlockHeader {
+    std::uint16_t Signature1 = BlockSignature;
+    std::uint16_t Signature2 = BlockSignature;
+    std::int32_t FID = 0;
+    std::uint8_t BlockType = 0;
+    std::int32_t Capacity = 0;
+    std::int32_t Used = 0;
+
+    void Encode(std::uint8_t out[BlockHeaderSize]) const;
+    static BlockHeader Decode(const std::uint8_t in[BlockHeaderSize]);
+};
+
+// The header block's data (block type 0).
+struct HeaderBlock {
+    std::uint8_t Version = CurrentVersion;
+    std::int32_t FirstQuirl = 0;
+    std::int32_t FreeHead = 0;
+    std::int32_t Reserved = 0;
+    std::int32_t SettingsPos = 0;
+    std::int32_t ProjectsPos = 0;
+    std::int32_t ToDoPos = 0;
+    std::int32_t AppointmentsPos = 0;
+    std::int32_t LauncherPos = 0;
+
+    void Encode(std::uint8_t out[HeaderBlockSize]) const;
+    static HeaderBlock Decode(const std::uint8_t in[HeaderBlockSize]);
+};
+
+// The two constants of the free-chain search: a fit within LimitFactor x size ends the
+// search early; a chosen block at most TakeWholeSlack bytes larger than needed is taken
+// whole instead of split. The main program uses 10 and 128, the reminder monitors 1.1 and 64.
+struct FreeChainPolicy {
+    double LimitFactor = 10.0;
+    std::int32_t TakeWholeSlack = 128;
+};
+inline constexpr FreeChainPolicy MainProgramFreeChain{10.0, 128};
+inline constexpr FreeChainPolicy MonitorFreeChain{1.1, 64};
+inline constexpr int FreeChainStepLimit = 5000;
+
+// The open data file: one instance, `Data`, valid between OpenDataFile and CloseDataFile.
+// The settings record and project table images live in `Settings` and `Projects`
+// (datafile/settings.h).
+struct DataFile {
+    FileHandle File;
+    std::string Name;              // kept for reopening
+    std::int32_t HeaderPos = 0;
+    HeaderBlock Header;
+    FreeChainPolicy FreeChain;     // set once by the program; kept across open and close
+    bool IsOpen = false;
+
+    // The one-entry header cache: position (-1 when empty) and the header read there.
+    std::int32_t CachePos = -1;
+    BlockHeader Cache;
+};
+
+extern DataFile Data;
+
+// Checks and returns the block header at a position (through the cache).
+// Fatal: "File corrupted: FIDNEG", "Read error: FHED", "File corrupted: BADSIG",
+// "File corrupted: BADFID".
+BlockHeader ReadBlockHeader(std::int32_t position);
+void ReadBlockHeader(std::int32_t position, std::uint8_t& type, std::int32_t& capacity, std::int32_t& used);
+
+// Reads the block's Used bytes into the buffer and returns Used. A block whose Used does
+// not fit the buffer (or exceeds its Capacity) is fatal "File corrupted: USED".
+std::int32_t ReadBlock(std::int32_t position, void* buffer, std::size_t bufferSize);
+// Reads the block's Used bytes into a fresh buffer.
+std::vector<std::uint8_t> LoadBlock(std::int32_t position);
+
+// Takes a block with room for `size` bytes off the free chain (or carves it from the tail
+// of one); 0 when none fits. A size below 4 counts as 4. Warnings "File corrupted: FSCE"
+// (a non-free entry ends the search) and "File problem: ESLOOP" (5000 steps).
+std::int32_t FindFreeBlock(std::int32_t size, const FreeChainPolicy& policy);
+std::int32_t FindFreeBlock(std::int32_t size);  // with Data.FreeChain
+
+// Writes a header and `length` data bytes (at least 4, filler zeros) at a position. At the
+// end of the file the block is new with capacity max(length, 4); elsewhere the existing
+// Capacity stays and a length above it is fatal.
+void WriteBlockAt(const void* data, std::int32_t position, std::int32_t length, std::uint8_t type);
+// position := FindFreeBlock(length), or the file size when none fits; then WriteBlockAt.
+void AllocWriteBlock(const void* data, std::int32_t& position, std::int32_t length, std::uint8_t type);
+// Puts the block at the front of the free chain; position 0 does nothing.
+void FreeBlock(std::int32_t position);
+// Writes Data.Header at Data.HeaderPos. Every change to the image is followed by this.
+void WriteHeaderBlock();
+
+// 0 on success, else the DOS error code of the failed open (after one retry at 500 ms).
+// Upgrades a version-2 header; loads the settings record and the project table. A settings
+// record longer than 446 bytes prints "Need newer version of Quirls!" and ends the program
+// with exit code 0.
+int OpenDataFile(const std::string& name);
+// Creates a new data file (mode 0600) with the default settings and project table and
+// leaves it closed. Fatal when the file cannot be created.
+void CreateDataFile(const std::string& name);
+// Writes the settings record (to a fresh block) and the project table, then closes.
+void CloseDataFile();
+// Everything written so far is on disk (fsync; else close and reopen, fatal "File error!").
+void FlushDataFile();
+// Closes the file without writing anything (after a fatal error caught by a test or the
+// fuzzer). Does nothing when no file is open.
+void AbandonDataFile();
+
+// The current size of the open data file (fatal when it cannot be read).
+std::int32_t DataFileSize();
+
+// A buffered sequential reader over one block's data. It does not stop at the block's end
+// by itself: callers test AtEnd. Fatal "File corrupted: GPR1" / "GPR2" when a read cannot
+// deliver the bytes asked for.
+class BlockReader {
+public:
+    BlockReader() = default;
+    virtual ~BlockReader() = default;
+    void Init(std::int32_t position);
+    void Get(void* destination, std::size_t count);
+    bool AtEnd() const { return current_ >= end_; }
+
+    std::int32_t Position() const { return blockPos_; }
+    std::int32_t Used() const { return used_; }
+
+private:
+    std::int32_t blockPos_ = 0;
+    std::int32_t used_ = 0;
+    std::int32_t current_ = 0;
+    std::int32_t end_ = 0;
+    std::uint8_t buffer_[512] = {};
+    std::uint16_t index_ = 513;   // counts from 1; 513: empty
+    std::uint16_t filled_ = 0;    // bytes the last refill delivered
+};
+
+// A sequential writer of one new block whose total length is known beforehand.
+class BlockWriter {
+public:
+    BlockWriter() = default;
+    virtual ~BlockWriter() = default;
+    // position := FindFreeBlock(size), or the file size; writes the header with Used = size.
+    void Init(std::int32_t& position, std::int32_t size, std::uint8_t type);
+    // Writing beyond the block's capacity is fatal (it would overwrite the next block).
+    void Put(const void* source, std::size_t count);
+    // Fills the data area up to 4 bytes when fewer were written.
+    void Done();
+
+private:
+    std::int32_t blockPos_ = 0;
+    std::int32_t offset_ = BlockHeaderSize;
+    std::int32_t capacity_ = 0;
+};
+
+}  // namespace quirls

@@ -1,0 +1,117 @@
+// Files: the file services the data file, imports, exports and the file picker rely on.
+//
+// Every call returns a DOS error code where the caller needs to know what went wrong:
+// 0 success, 2 file not found, 3 path not found, 5 access denied (also a lock another
+// open holds), 255 anything else. The logic above only ever tests 5.
+// Paths are the system's own (UTF-8 bytes, "/" separators); a CP437 file name typed in the
+// program becomes one with `PathFromText`. Nothing here changes the case of a name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace quirls {
+
+enum DosError : int {
+    DosOk = 0,
+    DosFileNotFound = 2,
+    DosPathNotFound = 3,
+    DosAccessDenied = 5,
+    DosOtherError = 255,
+};
+
+// An open file; `fd` below 0 means closed. Copyable as a plain handle, like a DOS handle:
+// exactly one owner calls `CloseFile`.
+struct FileHandle {
+    int fd = -1;
+    bool IsOpen() const { return fd >= 0; }
+};
+
+enum class OpenMode {
+    ReadOnly,         // DOS mode 0
+    ReadWrite,        // DOS mode 2
+    ReadWriteDenyAll, // DOS mode 12h: an exclusive lock; a second such open fails with 5
+};
+
+// Opens an existing file. With ReadWriteDenyAll the lock is taken without waiting: while
+// one handle holds it, every further deny-all open (this process or another) fails with 5.
+int OpenFile(const std::string& path, OpenMode mode, FileHandle& handle);
+// Creates or truncates a file for reading and writing with the given permission bits.
+int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions = 0644);
+// Bytes moved, or -1 on an error. A short read at the end of the file is not an error.
+long ReadFile(FileHandle handle, void* buffer, std::size_t count);
+long WriteFile(FileHandle handle, const void* buffer, std::size_t count);
+// Absolute position; false on failure (a negative position fails).
+bool SeekFile(FileHandle handle, std::int64_t position);
+// Size in bytes, or -1 on failure.
+std::int64_t FileSize(FileHandle handle);
+// Commit: everything written so far is on disk (fsync). 0 or an error code.
+int CommitFile(FileHandle handle);
+// Closes and releases the lock; the handle becomes closed. Closing a closed handle does nothing.
+void CloseFile(FileHandle& handle);
+int DeleteFile(const std::string& path);
+bool FileExists(const std::string& path);  // a directory search that admits every entry
+
+// DOS date-time stamps of files: the modification time, local, packed (two-second steps).
+int GetFileStamp(FileHandle handle, std::uint32_t& stamp);
+int GetFileStamp(const std::string& path, std::uint32_t& stamp);
+int SetFileStamp(FileHandle handle, std::uint32_t stamp);
+int SetFileStamp(const std::string& path, std::uint32_t stamp);
+// The full modification time in nanoseconds since the epoch, for watchers that must not miss
+// a change inside one two-second step.
+int GetFileModTimeNs(const std::string& path, std::int64_t& nanoseconds);
+
+// DOS attribute bits, as the directory search reports and filters them.
+inline constexpr std::uint8_t AttrReadOnly = 0x01;
+inline constexpr std::uint8_t AttrHidden = 0x02;    // a name starting with "."
+inline constexpr std::uint8_t AttrSystem = 0x04;    // never set on this platform
+inline constexpr std::uint8_t AttrVolume = 0x08;    // never set on this platform
+inline constexpr std::uint8_t AttrDirectory = 0x10;
+inline constexpr std::uint8_t AttrArchive = 0x20;   // set on every regular file
+inline constexpr std::uint8_t AttrAny = 0x3F;
+
+struct DirEntry {
+    std::string name;          // as the directory holds it, no path
+    std::uint8_t attributes = 0;
+    std::int64_t size = 0;
+    std::uint32_t stamp = 0;   // packed DOS date-time
+};
+
+// Find first / find next in one call: `pattern` is a directory part (optional) and a last
+// component that may hold "*" and "?" ("*.*" and "*" match every name, "?" one character).
+// As under DOS, entries with the hidden, system or directory bit are returned only when the
+// mask holds that bit; plain files always are. "." and ".." come first in a directory other
+// than the root when directories are asked for; the rest in the order the directory holds
+// them. Returns 0 with at least one entry, 2 when nothing matches, 3 when the directory
+// cannot be read.
+int FindFiles(const std::string& pattern, std::uint8_t attributeMask, std::vector<DirEntry>& entries);
+// The DOS pattern rule on one name ("*.*" and "*" match everything; no case folding).
+bool MatchesPattern(const std::string& name, const std::string& mask);
+
+// A full path: "~" and "~/" become $HOME, a relative name is made absolute against the
+// current directory, "." and ".." components and doubled "/" are resolved textually. The
+// case is kept. An empty name gives the current directory.
+std::string FullPath(const std::string& name);
+// The directory part of a path, ending in "/" ("" when there is none), and the rest.
+std::string DirectoryOf(const std::string& path);
+std::string FileNameOf(const std::string& path);
+
+std::string CurrentDirectory();              // ends in "/"
+int ChangeDirectory(const std::string& path);
+int MakeDirectory(const std::string& path, unsigned permissions = 0700);  // 0 also when it exists
+
+// Free space in bytes on the file system that holds `path` (statvfs), -1 on failure.
+std::int64_t FreeSpace(const std::string& path);
+
+// The environment, read once per call; "" when unset.
+std::string GetEnvironment(const std::string& name);
+
+// CP437 program text to a system path and back (UTF-8 at the system boundary).
+inline std::string PathFromText(const Text& name) { return ToUtf8(name); }
+inline Text TextFromPath(const std::string& path) { return DecodeFileLine(path); }
+
+}  // namespace quirls

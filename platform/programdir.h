@@ -1,0 +1,36 @@
+// ProgramDir: where the data file, the help file, the samples and "todo.txt" live.
+//
+// The rule, shared by every program of the system:
+//  1. the directory of the executable, when it already holds QUIRLS.DAT (a portable copy);
+//  2. otherwise $XDG_DATA_HOME/quirls, else ~/.local/share/quirls, created with mode 0700.
+// QUIRLS.HLP and SAMPLES.DAT are looked for in ProgramDir, then beside the executable, then
+// in <prefix>/share/quirls (the executable's ../share/quirls). Every directory returned
+// ends in "/".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quirls {
+
+// The running executable's full path (/proc/self/exe); "" when it cannot be read.
+std::string ExecutablePath();
+
+// The ProgramDir rule for a given executable directory and environment values (empty when
+// unset); creates the data directory when rule 2 applies. "" when no directory can be made.
+std::string ProgramDirFor(const std::string& executableDir, const std::string& xdgDataHome,
+                          const std::string& home);
+// The rule for the running program and the real environment.
+std::string FindProgramDir();
+
+// The places a companion file is looked for, in order, for a program directory and an
+// executable directory (duplicates removed).
+std::vector<std::string> CompanionDirs(const std::string& programDir, const std::string& executableDir);
+// The full path of the first existing `fileName` (e.g. "QUIRLS.HLP", "SAMPLES.DAT") in those
+// places; "" when there is none.
+std::string FindCompanionFile(const std::string& programDir, const std::string& executableDir,
+                              const std::string& fileName);
+// The same for the running program (its ProgramDir and executable directory).
+std::string FindCompanionFile(const std::string& fileName);
+
+}  // namespace quirls
