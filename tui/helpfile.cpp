@@ -1,0 +1,124 @@
+// The help file's byte layout: reading one page by position, and writing a whole file.
+#include "tui/helpfile.h"
+
+#include <regex>
+#include <set>
+#include <stdexcept>
+
+namespace quirls {
+
+void EncodeHelpEntry(const HelpEntry& entry, unsigned char out[HelpEntrySize]) {
+    std::size_t length = std::min(entry.key.size(), HelpKeyLength);
+    out[0] = static_cast<unsigned char>(length);
+    for (std::size_t i = 0; i < HelpKeyLength; ++i) out[1 + i] = i < length ? entry.key[i] : 0;
+    out[9] = entry.lines;
+    out[10] = entry.width;
+    for (int i = 0; i < 4; ++i) out[11 + i] = static_cast<unsigned char>(entry.position >> (8 * i));
+}
+
+HelpEntry DecodeHelpEntry(const unsigned char in[HelpEntrySize]) {
+    HelpEntry entry;
+    // A length byte above 8 is damage; the key can hold no more than its eight places.
+    std::size_t length = std::min<std::size_t>(in[0], HelpKeyLength);
+    entry.key = Text::FromBytes(std::string_view(reinterpret_cast<const char*>(in + 1), length));
+    entry.lines = in[9];
+    entry.width = in[10];
+    for (int i = 0; i < 4; ++i) entry.position |= static_cast<std::uint32_t>(in[11 + i]) << (8 * i);
+    return entry;
+}
+
+HelpFileSource::HelpFileSource(const std::string& path) : file_(path, std::ios::binary) {
+    if (!file_.is_open()) return;
+    file_.seekg(0, std::ios::end);
+    auto end = file_.tellg();
+    size_ = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+}
+
+bool HelpFileSource::ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) {
+    if (!file_.is_open() || position > size_ || count > size_ - position) return false;
+    file_.clear();
+    file_.seekg(static_cast<std::streamoff>(position));
+    file_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
+    return static_cast<std::size_t>(file_.gcount()) == count;
+}
+
+bool HelpMemorySource::ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) {
+    if (position > bytes_.size() || count > bytes_.size() - position) return false;
+    std::copy_n(bytes_.data() + position, count, out);
+    return true;
+}
+
+HelpLookup FindHelpPage(HelpSource& source, const Text& key, HelpEntry& entry) {
+    unsigned char raw[HelpEntrySize];
+    for (std::uint64_t position = 0;; position += HelpEntrySize) {
+        if (!source.ReadAt(position, HelpEntrySize, raw)) return HelpLookup::Damaged;
+        HelpEntry candidate = DecodeHelpEntry(raw);
+        if (candidate.key == Text(HelpEndKey)) return HelpLookup::NotFound;
+        if (candidate.key != key) continue;
+        std::uint64_t bytes = std::uint64_t{candidate.lines} * candidate.width;
+        if (candidate.lines == 0 || candidate.width == 0 || candidate.width > HelpMaxWidth ||
+            candidate.position > source.Size() || bytes > source.Size() - candidate.position)
+            return HelpLookup::Damaged;
+        entry = candidate;
+        return HelpLookup::Found;
+    }
+}
+
+bool ReadHelpLine(HelpSource& source, const HelpEntry& entry, unsigned index, Text& line) {
+    if (index >= entry.lines || entry.width > HelpMaxWidth) return false;
+    unsigned char buffer[HelpMaxWidth];
+    if (!source.ReadAt(std::uint64_t{entry.position} + std::uint64_t{entry.width} * index, entry.width, buffer))
+        return false;
+    line = Text::FromBytes(std::string_view(reinterpret_cast<const char*>(buffer), entry.width));
+    return true;
+}
+
+std::string BuildHelpFile(const std::vector<HelpPage>& pages) {
+    std::set<Text> seen;
+    std::vector<HelpEntry> entries;
+    std::uint64_t position = (pages.size() + 1) * HelpEntrySize;
+    for (const HelpPage& page : pages) {
+        std::string name = ToUtf8(page.key);
+        if (page.key.empty() || page.key.size() > HelpKeyLength || page.key == Text(HelpEndKey))
+            throw std::invalid_argument("help page '" + name + "': a key is 1 to 8 characters and not EOHELP");
+        if (!seen.insert(page.key).second) throw std::invalid_argument("help page '" + name + "' appears twice");
+        if (page.lines.empty() || page.lines.size() > 255)
+            throw std::invalid_argument("help page '" + name + "': a page holds 1 to 255 lines");
+        std::size_t width = 1;
+        for (const Text& line : page.lines) width = std::max(width, line.size());
+        if (width > HelpMaxWidth)
+            throw std::invalid_argument("help page '" + name + "': a line is longer than 80 characters");
+        HelpEntry entry;
+        entry.key = page.key;
+        entry.lines = static_cast<std::uint8_t>(page.lines.size());
+        entry.width = static_cast<std::uint8_t>(width);
+        entry.position = static_cast<std::uint32_t>(position);
+        entries.push_back(entry);
+        position += page.lines.size() * width;
+        if (position > UINT32_MAX) throw std::invalid_argument("help file larger than 4 GiB");
+    }
+    HelpEntry end;
+    end.key = HelpEndKey;
+    entries.push_back(end);
+
+    std::string out;
+    unsigned char raw[HelpEntrySize];
+    for (const HelpEntry& entry : entries) {
+        EncodeHelpEntry(entry, raw);
+        out.append(reinterpret_cast<const char*>(raw), HelpEntrySize);
+    }
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        for (const Text& line : pages[i].lines) out += std::string(PadRight(line, entries[i].width).bytes());
+    }
+    return out;
+}
+
+std::vector<std::string> HelpKeysInSource(const std::string& source) {
+    static const std::regex pattern(R"re("([^"\\\n]+)"_help)re");
+    std::vector<std::string> keys;
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), pattern); it != std::sregex_iterator(); ++it)
+        keys.push_back((*it)[1].str());
+    return keys;
+}
+
+}  // namespace quirls
