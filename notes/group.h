@@ -1,0 +1,89 @@
+// Group: the current set of quirls, and the switch between the New record and its members.
+//
+// Members keep the order they were added in and no position occurs twice (a set of
+// positions answers the duplicate test without walking the group). CurrentIndex counts from
+// 1; 0 means the New record is shown. While a member is shown (group mode) the New record's
+// lines are put aside in the editor, untouched; its settings are not kept: every switch
+// between quirls starts from fresh defaults. A changed quirl is saved before another is shown.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <unordered_set>
+
+#include "platform/text.h"
+
+namespace quirls {
+
+struct GroupMember {
+    std::int32_t Position = 0;
+    std::int32_t Serial = 0;      // filled in when the quirl is loaded
+    bool HasTitle = false;        // the title is read when the list window needs it
+    Text Title;                   // the first line, at most 80 characters
+};
+
+inline constexpr std::size_t MaxTitleLength = 80;
+
+class Group {
+public:
+    std::uint16_t MemberCount() const { return static_cast<std::uint16_t>(members_.size()); }
+    std::uint16_t CurrentIndex() const { return currentIndex_; }
+    bool InGroupMode() const { return groupMode_; }
+    bool Listing() const { return listing_; }
+    // Member `index` (1-based, at most MemberCount).
+    const GroupMember& Member(std::uint16_t index) const { return members_[index - 1]; }
+    bool Contains(std::int32_t position) const { return positions_.count(position) != 0; }
+
+    // Shows member `index`, or the New record for 0.
+    void GoToMember(std::uint16_t index);
+    // +1 runs New, 1, ..., last, New; -1 runs New, last, ..., 1, New.
+    void StepGroup(int direction);
+    // Appends a quirl unless it is a member already; the current member stays.
+    void AddMember(std::int32_t position);
+    // Drops the current member from the group (the quirl stays in the file).
+    void RejectCurrent();
+    void ClearGroup();
+    void SelectCurrentOnly();
+    // Saves the current quirl (a blank member is deleted instead). `fromImport` skips the
+    // reminder question and the flush.
+    void SaveCurrent(bool fromImport = false);
+    // Deletes the quirl shown (not the New record, not a protected quirl).
+    void DeleteCurrent(bool ask);
+    // The list window over the members.
+    void ListGroup();
+    void DeleteAllInGroup();
+    void UpdateStatus();
+
+    // A member's title, loading the quirl once to read its first line when it has none.
+    // False when the quirl could not be loaded.
+    bool EnsureTitle(std::uint16_t index);
+
+private:
+    bool CurrentChanged() const;
+    bool LoadCurrent();
+    void ResetCurrent();
+    void RemoveMember(std::uint16_t index);
+
+    std::deque<GroupMember> members_;
+    std::unordered_set<std::int32_t> positions_;
+    std::uint16_t currentIndex_ = 0;
+    bool groupMode_ = false;
+    bool listing_ = false;
+};
+
+// The one group of the program.
+Group& TheGroup();
+
+// The menu and key-line commands on the group.
+void SaveQuirlCommand();       // Quirl > Save (F2): always writes
+void DeleteQuirlCommand();     // Quirl > Delete (F4): asks unless in expert mode
+void NextQuirlCommand();       // Gray +
+void PreviousQuirlCommand();   // Gray -
+void JumpToNewCommand();       // Alt-Space
+void RejectQuirlCommand();
+void DeleteAllCommand();
+void ListGroupCommand();       // F6
+void ClearGroupCommand();
+void SelectThisOnlyCommand();
+
+}  // namespace quirls
