@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -52,8 +53,46 @@ public:
     virtual std::size_t CursorColumn() const = 0;
 };
 
+// A link over a plain list of lines, with no view: the default until the program installs
+// the main editor's, and the text of tests, the sample builder and the benchmarks.
+class MemoryEditor : public EditorLink {
+public:
+    std::size_t LineCount() const override { return lines.size(); }
+    Text Line(std::size_t index) const override { return lines[index]; }
+    void ClearText() override { lines.clear(); }
+    bool AppendLine(const Text& line) override;
+    void Compact() override {}
+    bool IsBlank() const override;
+    bool IsChanged() const override { return changed; }
+    void SetChanged(bool value) override { changed = value; }
+    std::int32_t BodyPosition() const override { return bodyPosition; }
+    void SetBodyPosition(std::int32_t position) override { bodyPosition = position; }
+    void PutAsideNewRecord() override;
+    void RestoreNewRecord() override;
+    void ResetView() override { cursorLine = 0; cursorColumn = 1; }
+    void SetReadOnly(bool value) override { readOnly = value; }
+    void Redraw() override {}
+    Text CursorLine() const override { return cursorLine < lines.size() ? lines[cursorLine] : Text(); }
+    std::size_t CursorColumn() const override { return cursorColumn; }
+
+    // Replaces the text as if typed: marked changed.
+    void SetText(std::vector<Text> text) { lines = std::move(text); changed = true; }
+
+    std::vector<Text> lines;
+    std::vector<Text> asideLines;
+    bool changed = false;
+    bool readOnly = false;
+    std::int32_t bodyPosition = 0;
+    std::int32_t asideBodyPosition = 0;
+    bool asideChanged = false;
+    std::size_t cursorLine = 0;
+    std::size_t cursorColumn = 1;
+    // Lines beyond this many make AppendLine fail, as memory running short would.
+    std::size_t lineLimit = 65535;
+};
+
 // The installed link; tests and the shell set it before the group is used.
 EditorLink& Editor();
-void SetEditorLink(EditorLink* link);
+void SetEditorLink(EditorLink* link);  // null: a MemoryEditor of its own
 
 }  // namespace quirls

@@ -120,6 +120,8 @@ std::int32_t FindPredecessor(std::int32_t position);
 
 // Reads the quirl record at `position` (a type 1 block).
 QuirlRecord ReadQuirlRecord(std::int32_t position);
+// More steps than this along the quirl list mean it loops ("File corrupted: QLOOP").
+std::int32_t QuirlListStepLimit();
 
 // Below this many free bytes on the data file's drive a save warns "Disk space low!".
 inline constexpr std::uint64_t LowDiskSpace = 10240;

@@ -74,3 +74,43 @@ void DecodeWordList(std::span<const std::uint8_t> bytes, WordList& list) {
 }
 
 }  // namespace quirls
+
+// --- Editor text and storage -----------------------------------------------------------
+
+#include "datafile/blockfile.h"
+#include "notes/editorlink.h"
+
+namespace quirls {
+
+void BuildWordList(const EditorLink& editor, WordList& list) {
+    list.WordCount = 0;
+    for (std::size_t i = 0; i < editor.LineCount() && list.WordCount < MaxIndexedWords; ++i)
+        AddLineWords(editor.Line(i), list);
+    if (list.WordCount >= MaxIndexedWords) ReportWarning("Unable to full index this quirl");
+}
+
+std::int32_t StoreWordList(const WordList& list) {
+    std::vector<std::uint8_t> bytes = EncodeWordList(list);
+    std::int32_t position = 0;
+    BlockWriter writer;
+    writer.Init(position, static_cast<std::int32_t>(bytes.size()), BlockTypeWordList);
+    writer.Put(bytes.data(), bytes.size());
+    writer.Done();
+    return position;
+}
+
+void LoadWordList(std::int32_t position, WordList& list) {
+    std::uint8_t bytes[2 + 2 * MaxIndexedWords];
+    // A block longer than a full list is damaged; reading only what fits keeps the list in
+    // bounds (ReadBlock would end the program).
+    BlockHeader header = ReadBlockHeader(position);
+    if (header.Used < 0 || header.Used > static_cast<std::int32_t>(sizeof bytes)) {
+        std::vector<std::uint8_t> all = LoadBlock(position);
+        DecodeWordList(all, list);
+        return;
+    }
+    std::int32_t used = ReadBlock(position, bytes, sizeof bytes);
+    DecodeWordList({bytes, static_cast<std::size_t>(used)}, list);
+}
+
+}  // namespace quirls

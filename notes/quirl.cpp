@@ -1,0 +1,326 @@
+// Quirl storage: records, settings blocks and bodies, and the quirl list they hang from.
+//
+// The list is walked with a step limit derived from the file size: a list that loops is a
+// damaged file ("File corrupted: QLOOP"), never a hang. A link freed twice would put one
+// block on the free chain twice, so deleting frees each distinct link once.
+#include "notes/quirl.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "datafile/blockfile.h"
+#include "datafile/bytes.h"
+#include "datafile/report.h"
+#include "datafile/settings.h"
+#include "notes/editorlink.h"
+#include "notes/notesui.h"
+#include "notes/wordindex.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace quirls {
+
+QuirlSettings CurrentQuirlSettings;
+
+// --- Records --------------------------------------------------------------------------
+
+std::array<std::uint8_t, QuirlRecord::Size> QuirlRecord::Encode() const {
+    std::array<std::uint8_t, Size> b{};
+    PutI32(&b[0], NextQuirl);
+    PutI32(&b[4], BodyPos);
+    PutI32(&b[8], IndexPos);
+    PutI32(&b[12], QuirlSettingsPos);
+    PutI32(&b[16], ReservedPos);
+    PutI32(&b[20], Serial);
+    b[24] = HasReminder;
+    b[25] = Project;
+    return b;
+}
+
+QuirlRecord QuirlRecord::Decode(std::span<const std::uint8_t> bytes) {
+    std::array<std::uint8_t, Size> b{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), Size), b.begin());
+    QuirlRecord r;
+    r.NextQuirl = GetI32(&b[0]);
+    r.BodyPos = GetI32(&b[4]);
+    r.IndexPos = GetI32(&b[8]);
+    r.QuirlSettingsPos = GetI32(&b[12]);
+    r.ReservedPos = GetI32(&b[16]);
+    r.Serial = GetI32(&b[20]);
+    r.HasReminder = b[24];
+    r.Project = b[25];
+    return r;
+}
+
+QuirlRecord ReadQuirlRecord(std::int32_t position) {
+    std::uint8_t b[QuirlRecord::Size] = {};
+    std::int32_t used = ReadBlock(position, b, sizeof b);
+    return QuirlRecord::Decode({b, static_cast<std::size_t>(used)});
+}
+
+namespace {
+
+void WriteQuirlRecord(const QuirlRecord& record, std::int32_t position) {
+    auto bytes = record.Encode();
+    WriteBlockAt(bytes.data(), position, QuirlRecord::Size, BlockTypeQuirl);
+}
+
+void WarnIfDiskLow() {
+    std::int64_t free = FreeSpace(Data.Name);
+    if (free >= 0 && static_cast<std::uint64_t>(free) < LowDiskSpace) ReportWarning("Disk space low!");
+}
+
+// Indexes the editor's text (or nothing for an unindexed quirl); returns the word list's
+// position or 0.
+std::int32_t IndexText(const QuirlSettings& settings) {
+    if (settings.Unindexed) return 0;
+    auto list = std::make_unique<WordList>();
+    BuildWordList(Editor(), *list);
+    return StoreWordList(*list);
+}
+
+void CopySettingsToRecord(const QuirlSettings& settings, QuirlRecord& record) {
+    record.HasReminder = settings.Activate != 0 ? 1 : 0;
+    record.Project = settings.Project;
+    record.ReservedPos = 0;
+}
+
+}  // namespace
+
+// --- Settings -------------------------------------------------------------------------
+
+void QuirlSettings::Init() {
+    Created = Now();
+    Modified = Activate = 0;
+    Duration = 0;
+    Priority = 0;
+    Flags = Settings.EncryptDefault ? EncryptedFlag : 0;
+    Unindexed = Reserved = Project = 0;
+    dirty = true;
+    position = 0;
+}
+
+std::int32_t QuirlSettings::Store() {
+    if (dirty) {
+        auto bytes = Encode();
+        std::int32_t at = 0;
+        AllocWriteBlock(bytes.data(), at, Size, BlockTypeQuirlSettings);
+        position = at;
+        dirty = false;
+    }
+    return position;
+}
+
+void QuirlSettings::Load(std::int32_t blockPosition) {
+    std::uint8_t b[Size] = {};
+    std::int32_t used = ReadBlock(blockPosition, b, sizeof b);
+    DecodeFields({b, static_cast<std::size_t>(used)});
+    position = blockPosition;
+    dirty = false;
+}
+
+void QuirlSettings::Touch() {
+    Modified = Now();
+    dirty = true;
+}
+
+std::array<std::uint8_t, QuirlSettings::Size> QuirlSettings::Encode() const {
+    std::array<std::uint8_t, Size> b{};
+    PutU32(&b[0], Created);
+    PutU32(&b[4], Modified);
+    PutU32(&b[8], Activate);
+    PutU16(&b[12], Duration);
+    b[14] = Priority;
+    b[15] = Flags;
+    b[16] = Unindexed;
+    b[17] = Reserved;
+    b[18] = Project;
+    return b;
+}
+
+void QuirlSettings::DecodeFields(std::span<const std::uint8_t> bytes) {
+    std::array<std::uint8_t, Size> b{};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), Size), b.begin());
+    Created = GetU32(&b[0]);
+    Modified = GetU32(&b[4]);
+    Activate = GetU32(&b[8]);
+    Duration = GetU16(&b[12]);
+    Priority = b[14];
+    Flags = b[15];
+    Unindexed = b[16];
+    Reserved = b[17];
+    Project = b[18];
+}
+
+// --- Body -------------------------------------------------------------------------------
+
+std::vector<std::uint8_t> EncodeBody(std::span<const Text> lines, bool encrypted) {
+    std::size_t total = 0;
+    for (const Text& line : lines) total += 1 + std::min(line.size(), MaxTextLength);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(total);
+    for (const Text& line : lines) {
+        std::size_t n = std::min(line.size(), MaxTextLength);
+        bytes.push_back(static_cast<std::uint8_t>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            bytes.push_back(encrypted ? static_cast<std::uint8_t>(line[i] ^ ScrambleMask) : line[i]);
+    }
+    return bytes;
+}
+
+std::vector<Text> DecodeBody(std::span<const std::uint8_t> bytes, bool encrypted) {
+    std::vector<Text> lines;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t length = bytes[i++];
+        std::size_t n = std::min(length, bytes.size() - i);
+        std::string chars(reinterpret_cast<const char*>(bytes.data() + i), n);
+        if (encrypted)
+            for (char& c : chars) c = static_cast<char>(static_cast<std::uint8_t>(c) ^ ScrambleMask);
+        lines.push_back(Text::FromBytes(chars));
+        i += n;
+    }
+    return lines;
+}
+
+std::int32_t SaveBody(EditorLink& editor) {
+    if (!editor.IsChanged()) return editor.BodyPosition();
+    std::vector<Text> lines;
+    lines.reserve(editor.LineCount());
+    for (std::size_t i = 0; i < editor.LineCount(); ++i) lines.push_back(editor.Line(i));
+    std::vector<std::uint8_t> bytes = EncodeBody(lines, CurrentQuirlSettings.IsEncrypted());
+    std::int32_t position = 0;
+    BlockWriter writer;
+    writer.Init(position, static_cast<std::int32_t>(bytes.size()), BlockTypeBody);
+    if (!bytes.empty()) writer.Put(bytes.data(), bytes.size());
+    writer.Done();
+    editor.SetBodyPosition(position);
+    editor.SetChanged(false);
+    return position;
+}
+
+bool LoadBody(std::int32_t position, EditorLink& editor) {
+    editor.ClearText();
+    editor.SetBodyPosition(position);
+    const bool encrypted = CurrentQuirlSettings.IsEncrypted();
+    BlockReader reader;
+    reader.Init(position);
+    // A length byte that runs past the block's Used keeps what the block holds; the reader
+    // would otherwise go on into the next block.
+    std::int32_t left = reader.Used();
+    std::uint8_t chars[256];
+    while (!reader.AtEnd() && left > 0) {
+        std::uint8_t length = 0;
+        reader.Get(&length, 1);
+        --left;
+        std::int32_t n = std::min<std::int32_t>(length, left);
+        if (n > 0) reader.Get(chars, static_cast<std::size_t>(n));
+        left -= n;
+        if (encrypted)
+            for (std::int32_t i = 0; i < n; ++i) chars[i] ^= ScrambleMask;
+        if (!editor.AppendLine(Text::FromBytes({reinterpret_cast<const char*>(chars), static_cast<std::size_t>(n)}))) {
+            editor.ClearText();
+            editor.SetChanged(false);
+            return false;
+        }
+    }
+    editor.SetChanged(false);
+    return true;
+}
+
+// --- Quirls -----------------------------------------------------------------------------
+
+bool LoadQuirl(std::int32_t position, std::int32_t& serial) {
+    Ui().OpenStatus("Loading...");
+    QuirlRecord record = ReadQuirlRecord(position);
+    CurrentQuirlSettings.Load(record.QuirlSettingsPos);
+    Editor().SetReadOnly(CurrentQuirlSettings.IsProtected());
+    bool ok = LoadBody(record.BodyPos, Editor());
+    serial = record.Serial;
+    Ui().CloseStatus();
+    return ok;
+}
+
+std::int32_t SaveNewQuirl() {
+    EditorLink& editor = Editor();
+    QuirlRecord record;
+    record.Serial = Settings.NextSerial;
+    Settings.NextSerial = Settings.NextSerial + 1;
+    editor.Compact();
+    record.IndexPos = IndexText(CurrentQuirlSettings);
+    // A new quirl owns fresh blocks: a body or settings position the editor still
+    // remembers belongs to another quirl.
+    editor.SetChanged(true);
+    CurrentQuirlSettings.dirty = true;
+    record.BodyPos = SaveBody(editor);
+    record.QuirlSettingsPos = CurrentQuirlSettings.Store();
+    CopySettingsToRecord(CurrentQuirlSettings, record);
+    record.NextQuirl = Data.Header.FirstQuirl;
+    auto bytes = record.Encode();
+    AllocWriteBlock(bytes.data(), Data.Header.FirstQuirl, QuirlRecord::Size, BlockTypeQuirl);
+    std::int32_t position = Data.Header.FirstQuirl;
+    Settings.QuirlCount = Settings.QuirlCount + 1;
+    WriteHeaderBlock();
+    WarnIfDiskLow();
+    return position;
+}
+
+void UpdateQuirl(std::int32_t position) {
+    EditorLink& editor = Editor();
+    const QuirlRecord old = ReadQuirlRecord(position);
+    QuirlRecord record = old;
+    if (CurrentQuirlSettings.Unindexed)
+        record.IndexPos = 0;
+    else if (editor.IsChanged())
+        record.IndexPos = IndexText(CurrentQuirlSettings);
+    record.BodyPos = SaveBody(editor);
+    CurrentQuirlSettings.Touch();
+    record.QuirlSettingsPos = CurrentQuirlSettings.Store();
+    CopySettingsToRecord(CurrentQuirlSettings, record);
+    WriteQuirlRecord(record, position);
+    const std::int32_t before[4] = {old.BodyPos, old.IndexPos, old.QuirlSettingsPos, old.ReservedPos};
+    const std::int32_t after[4] = {record.BodyPos, record.IndexPos, record.QuirlSettingsPos, record.ReservedPos};
+    for (int i = 0; i < 4; ++i)
+        if (before[i] != after[i]) FreeBlock(before[i]);
+    WarnIfDiskLow();
+}
+
+std::int32_t QuirlListStepLimit() {
+    // No list can hold more records than the file has room for.
+    return DataFileSize() / (BlockHeaderSize + static_cast<std::int32_t>(QuirlRecord::Size)) + 1;
+}
+
+std::int32_t FindPredecessor(std::int32_t position) {
+    if (position == Data.Header.FirstQuirl) return 0;
+    const std::int32_t limit = QuirlListStepLimit();
+    std::int32_t current = Data.Header.FirstQuirl;
+    for (std::int32_t steps = 0; current != 0; ++steps) {
+        if (steps > limit) ReportFatal("File corrupted: QLOOP");
+        QuirlRecord record = ReadQuirlRecord(current);
+        if (record.NextQuirl == position) return current;
+        current = record.NextQuirl;
+    }
+    ReportFatal("PRECPH");
+}
+
+void DeleteQuirl(std::int32_t position) {
+    const QuirlRecord record = ReadQuirlRecord(position);
+    const std::int32_t predecessor = FindPredecessor(position);
+    if (predecessor != 0) {
+        QuirlRecord before = ReadQuirlRecord(predecessor);
+        before.NextQuirl = record.NextQuirl;
+        WriteQuirlRecord(before, predecessor);
+    } else {
+        Data.Header.FirstQuirl = record.NextQuirl;
+    }
+    const std::int32_t links[5] = {position, record.BodyPos, record.IndexPos, record.QuirlSettingsPos,
+                                   record.ReservedPos};
+    for (int i = 0; i < 5; ++i) {
+        if (std::find(links, links + i, links[i]) != links + i) continue;
+        FreeBlock(links[i]);
+    }
+    Settings.QuirlCount = Settings.QuirlCount - 1;
+    WriteHeaderBlock();
+}
+
+}  // namespace quirls
