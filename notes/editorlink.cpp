@@ -7,7 +7,7 @@ namespace {
 EditorLink* installed = nullptr;
 }  // namespace
 
-EditorLink& Editor() {
+EditorLink& TheEditorLink() {
     static MemoryEditor fallback;
     return installed ? *installed : fallback;
 }

@@ -92,7 +92,7 @@ public:
 };
 
 // The installed link; tests and the shell set it before the group is used.
-EditorLink& Editor();
+EditorLink& TheEditorLink();
 void SetEditorLink(EditorLink* link);  // null: a MemoryEditor of its own
 
 }  // namespace quirls

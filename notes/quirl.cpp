@@ -75,7 +75,7 @@ void WarnIfDiskLow() {
 std::int32_t IndexText(const QuirlSettings& settings) {
     if (settings.Unindexed) return 0;
     auto list = std::make_unique<WordList>();
-    BuildWordList(Editor(), *list);
+    BuildWordList(TheEditorLink(), *list);
     return StoreWordList(*list);
 }
 
@@ -234,15 +234,15 @@ bool LoadQuirl(std::int32_t position, std::int32_t& serial) {
     Ui().OpenStatus("Loading...");
     QuirlRecord record = ReadQuirlRecord(position);
     CurrentQuirlSettings.Load(record.QuirlSettingsPos);
-    Editor().SetReadOnly(CurrentQuirlSettings.IsProtected());
-    bool ok = LoadBody(record.BodyPos, Editor());
+    TheEditorLink().SetReadOnly(CurrentQuirlSettings.IsProtected());
+    bool ok = LoadBody(record.BodyPos, TheEditorLink());
     serial = record.Serial;
     Ui().CloseStatus();
     return ok;
 }
 
 std::int32_t SaveNewQuirl() {
-    EditorLink& editor = Editor();
+    EditorLink& editor = TheEditorLink();
     QuirlRecord record;
     record.Serial = Settings.NextSerial;
     Settings.NextSerial = Settings.NextSerial + 1;
@@ -266,7 +266,7 @@ std::int32_t SaveNewQuirl() {
 }
 
 void UpdateQuirl(std::int32_t position) {
-    EditorLink& editor = Editor();
+    EditorLink& editor = TheEditorLink();
     const QuirlRecord old = ReadQuirlRecord(position);
     QuirlRecord record = old;
     if (CurrentQuirlSettings.Unindexed)
