@@ -10,6 +10,7 @@ namespace {
 
 FatalHandler fatalHandler = nullptr;
 WarningHandler warningHandler = nullptr;
+EndProgramHandler endProgramHandler = nullptr;
 
 }  // namespace
 
@@ -31,6 +32,13 @@ void ReportWarning(const Text& text) {
     std::fflush(stdout);
 }
 
+void EndProgram(int exitCode) {
+    if (endProgramHandler) endProgramHandler(exitCode);
+    std::fflush(stdout);
+    std::exit(exitCode);
+}
+
+void SetEndProgramHandler(EndProgramHandler handler) { endProgramHandler = handler; }
 void SetFatalHandler(FatalHandler handler) { fatalHandler = handler; }
 void SetWarningHandler(WarningHandler handler) { warningHandler = handler; }
 

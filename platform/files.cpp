@@ -1,0 +1,360 @@
+// Files on Linux: open/read/write/seek through file descriptors, deny-all sharing as an
+// exclusive non-blocking flock, commit as fsync, the directory search with DOS wild cards,
+// modification stamps packed as DOS date-times, full paths with "~", statvfs free space.
+// Every failure becomes one of the DOS error codes 2, 3, 5 or 255.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/clock.h"
+
+namespace quirls {
+
+namespace {
+
+int DosErrorFromErrno(int err) {
+    switch (err) {
+        case ENOENT: return DosFileNotFound;
+        case ENOTDIR: return DosPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EWOULDBLOCK:
+        case EROFS:
+        case EISDIR: return DosAccessDenied;
+        default: return DosOtherError;
+    }
+}
+
+// ENOENT is "path not found" when the directory itself is missing.
+int NotFoundCode(const std::string& path) {
+    std::string dir = DirectoryOf(path);
+    if (dir.empty()) return DosFileNotFound;
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DosPathNotFound;
+    return DosFileNotFound;
+}
+
+int OpenError(const std::string& path, int err) {
+    if (err == ENOENT) return NotFoundCode(path);
+    return DosErrorFromErrno(err);
+}
+
+std::uint32_t StampFromTime(std::time_t t) {
+    struct tm local;
+    if (!localtime_r(&t, &local)) return 0;
+    if (local.tm_year + 1900 < 1980) return PackDateTime(DateTime{1980, 1, 1, 0, 0, 0, 0, 0});
+    DateTime dt;
+    dt.year = local.tm_year + 1900;
+    dt.month = local.tm_mon + 1;
+    dt.day = local.tm_mday;
+    dt.hour = local.tm_hour;
+    dt.minute = local.tm_min;
+    dt.second = local.tm_sec;
+    return PackDateTime(dt);
+}
+
+bool TimeFromStamp(std::uint32_t stamp, struct timespec& out) {
+    DateTime dt = UnpackDateTime(stamp);
+    struct tm local = {};
+    local.tm_year = dt.year - 1900;
+    local.tm_mon = dt.month - 1;
+    local.tm_mday = dt.day;
+    local.tm_hour = dt.hour;
+    local.tm_min = dt.minute;
+    local.tm_sec = dt.second;
+    local.tm_isdst = -1;
+    std::time_t t = mktime(&local);
+    if (t == static_cast<std::time_t>(-1)) return false;
+    out.tv_sec = t;
+    out.tv_nsec = 0;
+    return true;
+}
+
+std::uint8_t AttributesOf(const std::string& name, const struct stat& st, bool writable) {
+    std::uint8_t attr = 0;
+    if (S_ISDIR(st.st_mode)) attr |= AttrDirectory;
+    else attr |= AttrArchive;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..") attr |= AttrHidden;
+    if (!writable) attr |= AttrReadOnly;
+    return attr;
+}
+
+bool MatchHere(const char* name, const char* mask) {
+    // Iterative wild-card match with one backtrack point for the last "*".
+    const char* starMask = nullptr;
+    const char* starName = nullptr;
+    while (*name) {
+        if (*mask == '*') {
+            starMask = ++mask;
+            starName = name;
+        } else if (*mask == '?' || *mask == *name) {
+            ++mask;
+            ++name;
+        } else if (starMask) {
+            mask = starMask;
+            name = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (*mask == '*') ++mask;
+    return *mask == '\0';
+}
+
+}  // namespace
+
+int OpenFile(const std::string& path, OpenMode mode, FileHandle& handle) {
+    handle.fd = -1;
+    int flags = (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return OpenError(path, errno);
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return DosAccessDenied;
+    }
+    if (mode == OpenMode::ReadWriteDenyAll && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        return err == EWOULDBLOCK ? DosAccessDenied : DosErrorFromErrno(err);
+    }
+    handle.fd = fd;
+    return DosOk;
+}
+
+int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions) {
+    handle.fd = -1;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
+    if (fd < 0) return OpenError(path, errno);
+    handle.fd = fd;
+    return DosOk;
+}
+
+long ReadFile(FileHandle handle, void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::read(handle.fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+long WriteFile(FileHandle handle, const void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    auto* p = static_cast<const char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::write(handle.fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done ? static_cast<long>(done) : -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+bool SeekFile(FileHandle handle, std::int64_t position) {
+    if (position < 0) return false;
+    return ::lseek(handle.fd, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+}
+
+std::int64_t FileSize(FileHandle handle) {
+    struct stat st;
+    if (fstat(handle.fd, &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+int CommitFile(FileHandle handle) {
+    if (fsync(handle.fd) != 0) return DosErrorFromErrno(errno);
+    return DosOk;
+}
+
+void CloseFile(FileHandle& handle) {
+    if (handle.fd >= 0) ::close(handle.fd);  // closing drops the flock
+    handle.fd = -1;
+}
+
+int DeleteFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return OpenError(path, errno);
+    return DosOk;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(FullPath(path).c_str(), &st) == 0;
+}
+
+int GetFileStamp(FileHandle handle, std::uint32_t& stamp) {
+    struct stat st;
+    if (fstat(handle.fd, &st) != 0) return DosErrorFromErrno(errno);
+    stamp = StampFromTime(st.st_mtim.tv_sec);
+    return DosOk;
+}
+
+int GetFileStamp(const std::string& path, std::uint32_t& stamp) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return OpenError(path, errno);
+    stamp = StampFromTime(st.st_mtim.tv_sec);
+    return DosOk;
+}
+
+int SetFileStamp(FileHandle handle, std::uint32_t stamp) {
+    struct timespec times[2];
+    if (!TimeFromStamp(stamp, times[1])) return DosOtherError;
+    times[0] = times[1];
+    if (futimens(handle.fd, times) != 0) return DosErrorFromErrno(errno);
+    return DosOk;
+}
+
+int SetFileStamp(const std::string& path, std::uint32_t stamp) {
+    struct timespec times[2];
+    if (!TimeFromStamp(stamp, times[1])) return DosOtherError;
+    times[0] = times[1];
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return OpenError(path, errno);
+    return DosOk;
+}
+
+int GetFileModTimeNs(const std::string& path, std::int64_t& nanoseconds) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return OpenError(path, errno);
+    nanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return DosOk;
+}
+
+bool MatchesPattern(const std::string& name, const std::string& mask) {
+    if (mask == "*.*" || mask == "*") return true;
+    return MatchHere(name.c_str(), mask.c_str());
+}
+
+int FindFiles(const std::string& pattern, std::uint8_t attributeMask, std::vector<DirEntry>& entries) {
+    entries.clear();
+    std::string dir = DirectoryOf(pattern);
+    std::string mask = FileNameOf(pattern);
+    if (mask.empty()) mask = "*";
+    std::string dirPath = dir.empty() ? std::string(".") : dir;
+    DIR* d = opendir(dirPath.c_str());
+    if (!d) return DosPathNotFound;
+
+    std::string full = FullPath(dirPath);
+    bool root = full == "/";
+    std::vector<DirEntry> dots;
+    const std::uint8_t selective = AttrHidden | AttrSystem | AttrDirectory | AttrVolume;
+    while (struct dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        bool isDot = name == "." || name == "..";
+        if (isDot && root) continue;
+        if (!MatchesPattern(name, mask)) continue;
+        std::string path = (dir.empty() ? std::string() : dir) + name;
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) continue;
+        DirEntry entry;
+        entry.name = name;
+        entry.attributes = AttributesOf(name, st, ::access(path.c_str(), W_OK) == 0);
+        entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+        entry.stamp = StampFromTime(st.st_mtim.tv_sec);
+        if ((entry.attributes & selective & ~attributeMask) != 0) continue;
+        if (isDot) dots.push_back(entry);
+        else entries.push_back(entry);
+    }
+    closedir(d);
+    if (dots.size() == 2 && dots[0].name == "..") std::swap(dots[0], dots[1]);
+    entries.insert(entries.begin(), dots.begin(), dots.end());
+    return entries.empty() ? DosFileNotFound : DosOk;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string FileNameOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string GetEnvironment(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    return v ? std::string(v) : std::string();
+}
+
+std::string FullPath(const std::string& name) {
+    std::string path = name;
+    if (path == "~" || path.rfind("~/", 0) == 0) {
+        std::string home = GetEnvironment("HOME");
+        path = home + path.substr(1);
+    }
+    if (path.empty() || path[0] != '/') {
+        std::string cwd = CurrentDirectory();
+        path = cwd + path;
+    }
+    bool trailingSlash = path.size() > 1 && path.back() == '/';
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        std::size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string part = path.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const auto& p : parts) out += "/" + p;
+    if (out.empty()) return "/";
+    if (trailingSlash) out += "/";
+    return out;
+}
+
+std::string CurrentDirectory() {
+    std::string buffer(4096, '\0');
+    if (!getcwd(buffer.data(), buffer.size())) return "/";
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    if (buffer.empty() || buffer.back() != '/') buffer += '/';
+    return buffer;
+}
+
+int ChangeDirectory(const std::string& path) {
+    if (::chdir(path.c_str()) != 0) return errno == ENOENT ? DosPathNotFound : DosErrorFromErrno(errno);
+    return DosOk;
+}
+
+int MakeDirectory(const std::string& path, unsigned permissions) {
+    if (::mkdir(path.c_str(), permissions) == 0) return DosOk;
+    if (errno == EEXIST) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return DosOk;
+        return DosAccessDenied;
+    }
+    return errno == ENOENT ? DosPathNotFound : DosErrorFromErrno(errno);
+}
+
+std::int64_t FreeSpace(const std::string& path) {
+    struct statvfs vfs;
+    std::string p = path.empty() ? std::string(".") : path;
+    if (statvfs(p.c_str(), &vfs) != 0) {
+        std::string dir = DirectoryOf(p);
+        if (dir.empty() || statvfs(dir.c_str(), &vfs) != 0) return -1;
+    }
+    return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+}
+
+}  // namespace quirls
