@@ -1,0 +1,30 @@
+// The file picker: the directories and the files matching a mask, four to a row in a
+// centred window, picked with the cursor keys or the mouse.
+//
+// Directories come first, each shown with a trailing "/", then the files; each group in byte
+// order of the names, case kept. Enter on a directory opens it (".." goes up and highlights
+// the directory just left); Enter on a file ends with its full path; Esc ends with none.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace quirls {
+
+struct PickerEntry {
+    Text name;
+    bool directory = false;
+};
+
+// The entries the picker shows for a mask ("/home/me/*.txt"): "..", unless the directory is
+// the root, then the directories, then the matching files. An unreadable directory gives an
+// empty list.
+std::vector<PickerEntry> ReadPickerEntries(const std::string& mask);
+
+// Runs the picker on `mask` (a full path whose last part may hold "*" and "?"). True with
+// the chosen file's full path in `chosen` after Enter; false after Esc.
+bool PickFile(const Text& mask, Text& chosen);
+
+}  // namespace quirls
