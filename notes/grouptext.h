@@ -1,0 +1,112 @@
+// Group text format: quirls as a plain text file, the form export writes and import reads.
+//
+// For each quirl: optional tag lines carrying its dates, numbers and switches, its text
+// lines as they are, then a line holding the separator string. Files are written as UTF-8
+// with LF line ends; they are read with CR LF, LF or a lone CR as line ends, each line
+// taken as UTF-8 when it is valid UTF-8 and as CP437 bytes otherwise. The lines of a quirl
+// tagged "<<SOURCEENCRYPTED>>" (written by the recovery tool) are raw scrambled bytes and
+// are never decoded. Dates are the 14-character short form in the date order in force, so
+// a file reads back correctly only under the date order it was written with.
+//
+// This file knows the format only: the commands that move quirls between the group and a
+// file are in groupfile.h.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notes/quirl.h"
+#include "platform/text.h"
+
+namespace quirls {
+
+// The tags, in the order they are written.
+inline constexpr const char* CreatedTag = "<<CREATED:";
+inline constexpr const char* ModifiedTag = "<<MODIFIED:";
+inline constexpr const char* ActivateTag = "<<ACTIVATE:";
+inline constexpr const char* DurationTag = "<<DURATION:";
+inline constexpr const char* PriorityTag = "<<PRIORITY:";
+inline constexpr const char* ProjectTag = "<<PROJECT:";
+inline constexpr const char* ProtectTag = "<<PROTECT>>";
+inline constexpr const char* UnindexedTag = "<<UNINDEXED>>";
+inline constexpr const char* EncryptTag = "<<ENCRYPT>>";
+inline constexpr const char* SourceEncryptedTag = "<<SOURCEENCRYPTED>>";
+
+// Lines longer than this are broken on import. The editor's lines hold up to 79 characters
+// (a line wraps when it reaches the width of 80), so every line a quirl can hold comes back
+// whole from an export.
+inline constexpr std::size_t GroupLineLength = 79;
+
+// --- Writing ----------------------------------------------------------------------
+
+// The tag lines of `settings` in file form (UTF-8, each ended by LF); the recovery tool's
+// tag is never among them.
+std::string GroupTagLines(const QuirlSettings& settings);
+// One quirl in file form: its tag lines when `withSettings`, its text lines, the separator.
+void AppendGroupQuirl(std::string& out, const QuirlSettings& settings,
+                      std::span<const Text> lines, bool withSettings, const Text& separator);
+
+// --- Reading ----------------------------------------------------------------------
+
+// Where the lines of a group file come from.
+class GroupLineSource {
+public:
+    virtual ~GroupLineSource() = default;
+    virtual bool AtEnd() const = 0;
+    // The next line, at most GroupLineLength characters, decoded to CP437; with `raw` the
+    // bytes as the file holds them (the scrambled lines of the recovery tool).
+    virtual Text ReadLine(bool raw) = 0;
+};
+
+// A plain text file held in memory. A physical line ends at CR LF, LF or a lone CR; a tab
+// becomes a blank; other control bytes are dropped, except in raw lines, which keep every
+// byte but the line ends. A line longer than GroupLineLength is broken at its last blank at
+// or before column 78 (column 70 when there is none), the rest following as the next lines.
+class GroupTextSource : public GroupLineSource {
+public:
+    explicit GroupTextSource(std::string bytes);
+    bool AtEnd() const override;
+    Text ReadLine(bool raw) override;
+
+private:
+    std::string bytes_;
+    std::size_t pos_ = 0;
+    Text carry_;            // the unread rest of a broken line
+    bool carrying_ = false;
+};
+
+struct GroupReadOptions {
+    Text separator;             // not empty
+    bool includeSeparator = false;
+    bool readSettings = true;
+};
+
+enum class GroupQuirlEnd {
+    Separator,   // a line held the separator
+    EndOfFile,
+    LowMemory,   // the quirl was cut short; reading goes on with the next one
+};
+
+// Below this much free memory (with the lines read so far counted) a quirl is cut short.
+inline constexpr std::size_t ImportMemoryReserve = 10240;
+
+// Answers whether memory is low with `heldBytes` more in use than the budget shows.
+using MemoryLowCheck = std::function<bool(std::size_t heldBytes)>;
+
+// Reads one quirl: tag lines (when `readSettings`) set fields of `settings`, which hold the
+// new quirl's defaults on entry; every other line is appended to `lines`. A line holding the
+// separator ends the quirl; unless `includeSeparator`, the separator's characters are taken
+// out of it, and a line left empty by that is dropped.
+GroupQuirlEnd ReadGroupQuirl(GroupLineSource& source, const GroupReadOptions& options,
+                             QuirlSettings& settings, std::vector<Text>& lines,
+                             const MemoryLowCheck& memoryLow = {});
+
+// Applies one tag line to `settings`; false when the line matches no tag (it is dropped all
+// the same). `sourceScrambled` is set by "<<SOURCEENCRYPTED>>".
+bool ApplyGroupTag(const Text& line, QuirlSettings& settings, bool& sourceScrambled);
+
+}  // namespace quirls

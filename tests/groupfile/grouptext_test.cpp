@@ -1,0 +1,317 @@
+// The group text format on its own: tag lines, the line reader, the separator rules.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "datafile/settings.h"
+#include "notes/grouptext.h"
+#include "platform/country.h"
+#include "tui/datetime.h"
+
+namespace quirls {
+namespace {
+
+DateStamp At(int year, int month, int day, int hour, int minute, int second = 0) {
+    DateTime when;
+    when.year = year;
+    when.month = month;
+    when.day = day;
+    when.hour = hour;
+    when.minute = minute;
+    when.second = second;
+    return PackDateTime(when);
+}
+
+struct ReadQuirl {
+    QuirlSettings settings;
+    std::vector<Text> lines;
+    GroupQuirlEnd end = GroupQuirlEnd::EndOfFile;
+};
+
+// Reads a whole file as the import does: one quirl after another until the end.
+std::vector<ReadQuirl> ReadAll(const std::string& bytes, GroupReadOptions options) {
+    GroupTextSource source(bytes);
+    std::vector<ReadQuirl> quirls;
+    while (!source.AtEnd()) {
+        ReadQuirl q;
+        q.end = ReadGroupQuirl(source, options, q.settings, q.lines);
+        quirls.push_back(q);
+    }
+    return quirls;
+}
+
+GroupReadOptions Options(const char* separator = "~", bool includeSeparator = false,
+                         bool readSettings = true) {
+    return GroupReadOptions{Text(separator), includeSeparator, readSettings};
+}
+
+class GroupTextTest : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = Country; Country = CountryInfo{}; }
+    void TearDown() override { Country = saved_; }
+    CountryInfo saved_;
+};
+
+TEST_F(GroupTextTest, TagLinesFollowTheFixedOrderAndSkipZeroFields) {
+    QuirlSettings s;
+    s.Created = At(1992, 6, 15, 9, 5, 30);
+    EXPECT_EQ(GroupTagLines(s), "<<CREATED:06/15/92 09:05>>\n");
+
+    s.Modified = At(2001, 1, 2, 23, 59);
+    s.Activate = At(2030, 12, 31, 0, 0);
+    s.Duration = 65535;
+    s.Priority = 7;
+    s.Project = 20;
+    s.Flags = ProtectedFlag | EncryptedFlag;
+    s.Unindexed = 1;
+    EXPECT_EQ(GroupTagLines(s),
+              "<<CREATED:06/15/92 09:05>>\n"
+              "<<MODIFIED:01/02/01 23:59>>\n"
+              "<<ACTIVATE:12/31/30 00:00>>\n"
+              "<<DURATION:65535>>\n"
+              "<<PRIORITY:7>>\n"
+              "<<PROJECT:20>>\n"
+              "<<PROTECT>>\n"
+              "<<UNINDEXED>>\n"
+              "<<ENCRYPT>>\n");
+}
+
+TEST_F(GroupTextTest, QuirlIsWrittenAsTagsTextAndSeparatorInUtf8) {
+    QuirlSettings s;
+    s.Created = At(1992, 6, 15, 9, 5);
+    std::vector<Text> lines = {Text::FromBytes("caf\x82"), Text(""), Text("end")};
+    std::string out;
+    AppendGroupQuirl(out, s, lines, false, Text("~"));
+    EXPECT_EQ(out, "caf\xC3\xA9\n\nend\n~\n");
+    out.clear();
+    AppendGroupQuirl(out, s, lines, true, Text("~"));
+    EXPECT_EQ(out, "<<CREATED:06/15/92 09:05>>\ncaf\xC3\xA9\n\nend\n~\n");
+}
+
+// Export then import under each date order gives the dates (seconds dropped), numbers,
+// switches and text back.
+TEST_F(GroupTextTest, TwoQuirlsRoundTripUnderEveryDateOrder) {
+    for (std::uint8_t order : {0, 1, 2}) {
+        SCOPED_TRACE(int(order));
+        Country.DateOrder = order;
+        Country.DateSeparator = order == 1 ? '.' : '/';
+
+        QuirlSettings a;
+        a.Created = At(1991, 2, 28, 13, 45, 58);
+        a.Modified = At(2026, 12, 20, 22, 1, 6);
+        a.Activate = At(2079, 12, 31, 23, 59, 10);
+        a.Duration = 300;
+        a.Priority = 255;
+        a.Project = 3;
+        a.Flags = ProtectedFlag | EncryptedFlag;
+        a.Unindexed = 1;
+        QuirlSettings b;
+        b.Created = At(1980, 1, 1, 0, 0);
+        std::vector<Text> textA = {Text("first quirl"), Text("  indented"), Text("")};
+        std::vector<Text> textB = {Text("second")};
+
+        std::string file;
+        AppendGroupQuirl(file, a, textA, true, Text("~~"));
+        AppendGroupQuirl(file, b, textB, true, Text("~~"));
+        auto read = ReadAll(file, Options("~~"));
+        ASSERT_EQ(read.size(), 2u);
+
+        const QuirlSettings& ra = read[0].settings;
+        EXPECT_EQ(ra.Created, At(1991, 2, 28, 13, 45));
+        EXPECT_EQ(ra.Modified, At(2026, 12, 20, 22, 1));
+        EXPECT_EQ(ra.Activate, At(2079, 12, 31, 23, 59));
+        EXPECT_EQ(ra.Duration, 300);
+        EXPECT_EQ(ra.Priority, 255);
+        EXPECT_EQ(ra.Project, 3);
+        EXPECT_EQ(ra.Flags, ProtectedFlag | EncryptedFlag);
+        EXPECT_EQ(ra.Unindexed, 1);
+        EXPECT_EQ(read[0].lines, textA);
+        EXPECT_EQ(read[0].end, GroupQuirlEnd::Separator);
+
+        const QuirlSettings& rb = read[1].settings;
+        EXPECT_EQ(rb.Created, At(1980, 1, 1, 0, 0));
+        EXPECT_EQ(rb.Modified, 0u);
+        EXPECT_EQ(rb.Activate, 0u);
+        EXPECT_EQ(rb.Flags, 0);
+        EXPECT_EQ(rb.Unindexed, 0);
+        EXPECT_EQ(rb.Project, 0);
+        EXPECT_EQ(read[1].lines, textB);
+    }
+}
+
+struct TagCase {
+    const char* line;
+    PackedDateTime created;
+    std::uint16_t duration;
+    std::uint8_t priority;
+    std::uint8_t project;
+    std::uint8_t flags;
+    bool scrambled;
+};
+
+// Each tag line applied to fresh settings with Created preset to 1 (so a tag that sets 0
+// shows); the table reads as "this line gives these fields".
+TEST_F(GroupTextTest, TagValuesAreReadOrSetToZero) {
+    const PackedDateTime preset = 1;
+    const TagCase cases[] = {
+        {"<<CREATED:06/15/92 09:05>>", At(1992, 6, 15, 9, 5), 0, 0, 0, 0, false},
+        {"<<CREATED:02/30/91 12:00>>", 0, 0, 0, 0, 0, false},     // no 30 February
+        {"<<CREATED:12/25/91 24:00>>", 0, 0, 0, 0, 0, false},     // hour above 23
+        {"<<CREATED:12/25/91 10:60>>", 0, 0, 0, 0, 0, false},     // minute above 59
+        {"<<CREATED:06/15/92>>", 0, 0, 0, 0, 0, false},           // no time
+        {"<<CREATED:>>", 0, 0, 0, 0, 0, false},
+        {"<<CREATED:06-15-92 09.05>>", At(1992, 6, 15, 9, 5), 0, 0, 0, 0, false},  // separators not checked
+        {"<<DURATION:12>>", preset, 12, 0, 0, 0, false},
+        {"<<DURATION:70000>>", preset, 70000 & 0xFFFF, 0, 0, 0, false},
+        {"<<DURATION:x1>>", preset, 0, 0, 0, 0, false},
+        {"<<DURATION:>>", preset, 0, 0, 0, 0, false},
+        {"<<DURATION:-4>>", preset, 0, 0, 0, 0, false},
+        {"<<PRIORITY:258>>", preset, 0, 2, 0, 0, false},          // low byte
+        {"<<PROJECT:20>>", preset, 0, 0, 20, 0, false},
+        {"<<PROJECT:21>>", preset, 0, 0, 0, 0, false},            // beyond the table
+        {"<<PROJECT:261>>", preset, 0, 0, 5, 0, false},           // low byte
+        {"<<PROTECT>>", preset, 0, 0, 0, ProtectedFlag, false},
+        {"<<ENCRYPT>>", preset, 0, 0, 0, EncryptedFlag, false},
+        {"<<SOURCEENCRYPTED>>", preset, 0, 0, 0, 0, true},
+        {"<<protect>>", preset, 0, 0, 0, 0, false},               // tags are upper case
+        {"<<UNKNOWN>>", preset, 0, 0, 0, 0, false},
+    };
+    for (const TagCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        QuirlSettings s;
+        s.Created = preset;
+        bool scrambled = false;
+        ApplyGroupTag(Text(c.line), s, scrambled);
+        EXPECT_EQ(s.Created, c.created);
+        EXPECT_EQ(s.Duration, c.duration);
+        EXPECT_EQ(s.Priority, c.priority);
+        EXPECT_EQ(s.Project, c.project);
+        EXPECT_EQ(s.Flags, c.flags);
+        EXPECT_EQ(scrambled, c.scrambled);
+    }
+}
+
+TEST_F(GroupTextTest, UnindexedTagAndUnknownTagIsDroppedFromText) {
+    auto read = ReadAll("<<UNINDEXED>>\n<<QUOTED TAG>> in text\nbody\n~\n", Options());
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].settings.Unindexed, 1);
+    EXPECT_EQ(read[0].lines, std::vector<Text>{Text("body")});
+}
+
+TEST_F(GroupTextTest, ReadSettingsOffKeepsTagsAsText) {
+    auto read = ReadAll("<<CREATED:06/15/92 09:05>>\n<<PROTECT>>\nbody\n~\n", Options("~", false, false));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].lines, (std::vector<Text>{Text("<<CREATED:06/15/92 09:05>>"),
+                                                Text("<<PROTECT>>"), Text("body")}));
+    EXPECT_EQ(read[0].settings.Created, 0u);
+    EXPECT_EQ(read[0].settings.Flags, 0);
+}
+
+TEST_F(GroupTextTest, SeparatorIsCutOutOfItsLineUnlessIncluded) {
+    const std::string file = "one\nend of note ~!~ more\ntwo\n~!~\n";
+    auto cut = ReadAll(file, Options("~!~"));
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0].lines, (std::vector<Text>{Text("one"), Text("end of note  more")}));
+    EXPECT_EQ(cut[1].lines, std::vector<Text>{Text("two")});   // a bare separator line leaves nothing
+
+    auto kept = ReadAll(file, Options("~!~", true));
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].lines, (std::vector<Text>{Text("one"), Text("end of note ~!~ more")}));
+    EXPECT_EQ(kept[1].lines, (std::vector<Text>{Text("two"), Text("~!~")}));
+}
+
+TEST_F(GroupTextTest, QuirlsWithoutTextReadAsEmpty) {
+    // Only tags, then nothing between two separators, then a last quirl without separator.
+    auto read = ReadAll("<<PROTECT>>\n~\n~\nlast", Options());
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_TRUE(read[0].lines.empty());
+    EXPECT_TRUE(read[1].lines.empty());
+    EXPECT_EQ(read[2].lines, std::vector<Text>{Text("last")});
+    EXPECT_EQ(read[2].end, GroupQuirlEnd::EndOfFile);
+    EXPECT_TRUE(ReadAll("", Options()).empty());
+}
+
+// The recovery tool's form of an encrypted quirl: the text lines scrambled byte for byte,
+// a plain separator line.
+TEST_F(GroupTextTest, SourceEncryptedLinesAreUnscrambled) {
+    // E0h and FEh scramble to the control bytes 1Fh and 01h: raw lines keep them.
+    auto scramble = [](std::string s) { for (char& c : s) c = static_cast<char>(c ^ ScrambleMask); return s; };
+    std::string plain1 = "Secret \x82 line \xE0\xFE";
+    std::string file = "<<ENCRYPT>>\n<<SOURCEENCRYPTED>>\n" + scramble(plain1) + "\r\n" +
+                       scramble("Two") + "\r\n~\r\nnext plain\n~\n";
+    auto read = ReadAll(file, Options());
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_TRUE(read[0].settings.IsEncrypted());
+    EXPECT_EQ(read[0].lines, (std::vector<Text>{Text::FromBytes(plain1), Text("Two")}));
+    EXPECT_EQ(read[1].lines, std::vector<Text>{Text("next plain")});   // scrambling ends with the quirl
+}
+
+TEST_F(GroupTextTest, Utf8AndCp437LinesAreBothRead) {
+    auto read = ReadAll("caf\xC3\xA9, na\xC3\xAFve, \xC2\xBD\n"   // UTF-8
+                        "caf\x82 \xAB\n"                         // CP437 bytes (not UTF-8)
+                        "\xE2\x98\xBA \xE2\x8C\x82\n~\n",        // glyphs of 01h and 7Fh
+                        Options());
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].lines, (std::vector<Text>{Text::FromBytes("caf\x82, na\x8Bve, \xAB"),
+                                                Text::FromBytes("caf\x82 \xAB"),
+                                                Text::FromBytes("\x01 \x7F")}));
+}
+
+TEST_F(GroupTextTest, LineEndsTabsAndControlBytes) {
+    auto read = ReadAll("a\r\nb\rc\nd\te\x01\x1A" "f\r\n\r\n~", Options());
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].lines, (std::vector<Text>{Text("a"), Text("b"), Text("c"), Text("d ef"),
+                                                Text("")}));
+}
+
+TEST_F(GroupTextTest, LongLinesAreBrokenAtABlank) {
+    std::string line79(79, 'x');
+    std::string noBlanks(100, 'y');
+    std::string words;
+    while (words.size() < 120) words += "word ";
+    auto read = ReadAll(line79 + "\n" + noBlanks + "\n" + words + "\n~\n", Options());
+    ASSERT_EQ(read.size(), 1u);
+    const auto& lines = read[0].lines;
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].size(), 79u);                 // an editor line comes back whole
+    EXPECT_EQ(lines[1], Text(std::string(70, 'y').c_str()));
+    EXPECT_EQ(lines[2], Text(std::string(30, 'y').c_str()));
+    EXPECT_EQ(lines[3].size(), 75u);                 // up to and with the blank at column 75
+    EXPECT_EQ(lines[3][74], ' ');
+    EXPECT_EQ((lines[3] + lines[4]).bytes(), words);
+}
+
+TEST_F(GroupTextTest, LowMemoryCutsTheQuirlAndReadingGoesOn) {
+    GroupTextSource source("1\n2\n3\n~\n4\n~\n");
+    GroupReadOptions options = Options();
+    int calls = 0;
+    MemoryLowCheck lowAfterTwoLines = [&](std::size_t) { return ++calls == 2; };
+    QuirlSettings s;
+    std::vector<Text> lines;
+    EXPECT_EQ(ReadGroupQuirl(source, options, s, lines, lowAfterTwoLines), GroupQuirlEnd::LowMemory);
+    EXPECT_EQ(lines, (std::vector<Text>{Text("1"), Text("2")}));
+    lines.clear();
+    EXPECT_EQ(ReadGroupQuirl(source, options, s, lines, lowAfterTwoLines), GroupQuirlEnd::Separator);
+    EXPECT_EQ(lines, std::vector<Text>{Text("3")});
+}
+
+// Every CP437 character from 20h to FFh, in lines up to the editor's 79, survives the trip.
+TEST_F(GroupTextTest, EveryCharacterRoundTripsByteForByte) {
+    std::string all;
+    for (int c = 0x20; c <= 0xFF; ++c) all.push_back(static_cast<char>(c));
+    std::vector<Text> lines;
+    for (std::size_t i = 0; i < all.size(); i += 79) lines.push_back(Text::FromBytes(all.substr(i, 79)));
+    QuirlSettings s;
+    s.Created = At(2000, 2, 29, 12, 0);
+    s.Flags = EncryptedFlag;
+    std::string file;
+    AppendGroupQuirl(file, s, lines, true, Text("~~~"));
+    auto read = ReadAll(file, Options("~~~"));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].lines, lines);
+    EXPECT_TRUE(read[0].settings.IsEncrypted());
+}
+
+}  // namespace
+}  // namespace quirls
