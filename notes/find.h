@@ -8,12 +8,15 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "notes/notesui.h"
 #include "notes/quirl.h"
+#include "notes/wordindex.h"
 #include "platform/text.h"
 
 namespace quirls {
@@ -96,6 +99,9 @@ public:
 
     Text searchText;
     std::vector<Phrase> phrases;
+
+private:
+    std::unique_ptr<WordList> words_;   // 4 KB, reused for every quirl
 };
 
 class DateFinder : public Finder {
@@ -132,6 +138,16 @@ public:
     bool Matches(const QuirlRecord&, std::int32_t) override { return true; }
     void Finish(std::size_t found) override;
 };
+
+// The alarm list the due-reminder search feeds: emptied and refilled with the appointment
+// alarms when the finder is made, offered every reminder time met, handed to the resident
+// alarm after the scan. Installed by the alarm queue; unset hooks do nothing.
+struct ReminderAlarmHooks {
+    std::function<void()> Refill;
+    std::function<void(PackedDateTime)> Add;
+    std::function<void()> HandOff;
+};
+ReminderAlarmHooks& AlarmHooks();
 
 // The date finder's defaults: created from 1 January 1980 0:00, the other lower bounds 0,
 // every upper bound 31 December 2079 23:59.

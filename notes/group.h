@@ -63,12 +63,15 @@ private:
     bool LoadCurrent();
     void ResetCurrent();
     void RemoveMember(std::uint16_t index);
+    // The index of the member at `position` (0: none), trying `hint` first.
+    std::uint16_t IndexOf(std::int32_t position, std::uint16_t hint) const;
 
     std::deque<GroupMember> members_;
     std::unordered_set<std::int32_t> positions_;
     std::uint16_t currentIndex_ = 0;
     bool groupMode_ = false;
     bool listing_ = false;
+    std::int32_t lastDeleted_ = 0;
 };
 
 // The one group of the program.

@@ -63,8 +63,8 @@ public:
     // double click, or nothing for Escape or the right button.
     virtual std::optional<std::uint16_t> RunGroupList(Group& /*group*/) { return std::nullopt; }
 
-    // The word dialog, starting with `text`; the history serves UpArrow and receives the
-    // confirmed text. Nothing when cancelled.
+    // The word dialog, starting with `text`; UpArrow in its field brings back older texts of
+    // the history (the finder adds the confirmed text). Nothing when cancelled.
     virtual std::optional<Text> AskFindWords(const Text& /*text*/, FindHistory& /*history*/) {
         return std::nullopt;
     }

@@ -1,0 +1,378 @@
+// Find: tokens and phrases, matching word lists, the six finders and the scan.
+//
+// The scan reads the file through a read-only view mapped once per scan, checking every
+// block header exactly as the block layer does (the same fatal texts), so a damaged file
+// fails the same way; pieces outside the view (written after it was made) are read the
+// ordinary way. A list longer than the file could hold is a loop: "File corrupted: QLOOP".
+#include "notes/find.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "datafile/blockfile.h"
+#include "datafile/bytes.h"
+#include "datafile/report.h"
+#include "datafile/settings.h"
+#include "notes/editorlink.h"
+#include "notes/group.h"
+#include "notes/wordindex.h"
+#include "platform/clock.h"
+#include "platform/filemap.h"
+
+namespace quirls {
+
+// --- Tokens and phrases -----------------------------------------------------------------
+
+namespace {
+
+bool IsOperatorToken(const Text& t) {
+    return t == Text("+") || t == Text(",") || t == Text("&") || t == Text("|");
+}
+
+PhraseOperator OperatorOf(const Text& t) {
+    if (t == Text("AND") || t == Text("+") || t == Text(",") || t == Text("&")) return PhraseOperator::And;
+    if (t == Text("OR") || t == Text("|")) return PhraseOperator::Or;
+    return PhraseOperator::None;
+}
+
+}  // namespace
+
+std::vector<Text> SplitSearchTokens(const Text& text) {
+    std::vector<Text> tokens;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && tokens.size() < MaxSearchTokens) {
+        std::size_t start = i;
+        if (IsWordChar(text[i])) {
+            while (i < n && IsWordChar(text[i])) ++i;
+            tokens.push_back(text.substr(start, i - start));
+        } else {
+            while (i < n && !IsWordChar(text[i])) ++i;
+            Text run = TrimBlanks(text.substr(start, i - start));
+            if (IsOperatorToken(run)) tokens.push_back(run);
+        }
+    }
+    return tokens;
+}
+
+std::vector<Phrase> BuildPhrases(std::span<const Text> tokens) {
+    std::vector<Phrase> phrases;
+    std::size_t i = 0;
+    auto addWord = [](Phrase& p, const Text& word) {
+        if (p.WordCount >= MaxPhraseWords) return;   // the excess words are dropped
+        p.Display += ' ';
+        p.Display += word;
+        p.Hashes[p.WordCount++] = WordHash(word);
+    };
+    while (i < tokens.size()) {
+        Phrase phrase;
+        addWord(phrase, tokens[i++]);   // the first token is a word, whatever it is
+        while (i < tokens.size()) {
+            PhraseOperator op = OperatorOf(tokens[i]);
+            if (op == PhraseOperator::None) {
+                addWord(phrase, tokens[i++]);
+                continue;
+            }
+            ++i;
+            // An operator with nothing after it is ignored.
+            if (i < tokens.size()) phrase.Operator = op;
+            break;
+        }
+        phrases.push_back(phrase);
+    }
+    return phrases;
+}
+
+std::vector<Phrase> ParseSearchText(const Text& text) {
+    std::vector<Text> tokens = SplitSearchTokens(UpperCase(text));
+    return BuildPhrases(tokens);
+}
+
+bool PhraseOccurs(const Phrase& phrase, std::span<const std::uint16_t> words) {
+    const std::size_t n = phrase.WordCount;
+    if (n == 0 || words.size() < n) return false;
+    const std::uint16_t first = phrase.Hashes[0];
+    for (std::size_t i = 0; i + n <= words.size(); ++i) {
+        if (words[i] != first) continue;
+        if (std::equal(phrase.Hashes.begin() + 1, phrase.Hashes.begin() + n, words.begin() + i + 1))
+            return true;
+    }
+    return false;
+}
+
+bool PhrasesMatch(std::span<const Phrase> phrases, std::span<const std::uint16_t> words) {
+    if (phrases.empty()) return false;
+    bool result = PhraseOccurs(phrases[0], words);
+    for (std::size_t k = 1; k < phrases.size(); ++k) {
+        if (phrases[k - 1].Operator == PhraseOperator::Or) {
+            if (!result) result = PhraseOccurs(phrases[k], words);
+        } else if (result) {
+            result = PhraseOccurs(phrases[k], words);
+        }
+    }
+    return result;
+}
+
+Text WordAtCursor(const Text& line, std::size_t column) {
+    const Text padded = Text(" ") + line + Text(" ");
+    auto wordOrApostrophe = [](unsigned char c) { return IsWordChar(c) || c == '\''; };
+    // The character just left of the cursor, in the padded line (the cursor's column
+    // counts from 1 in the line, so from 2 in the padded one).
+    std::size_t k = std::min(column == 0 ? 0 : column - 1, padded.size() - 1);
+    while (k > 0 && wordOrApostrophe(padded[k])) --k;
+    std::size_t i = k;
+    auto taken = [&](unsigned char c) { return wordOrApostrophe(c) || (c >= 0x80 && c <= 0xA5); };
+    while (i < padded.size() && !taken(padded[i])) ++i;
+    std::size_t start = i;
+    while (i < padded.size() && taken(padded[i])) ++i;
+    return TrimBlanks(padded.substr(start, std::min(i - start, MaxSearchText)));
+}
+
+void FindHistory::Add(const Text& text) { entries_.push_back(text); }
+
+Text FindHistory::Older() {
+    if (entries_.empty()) return {};
+    if (browse_ >= entries_.size()) browse_ = 0;
+    return entries_[entries_.size() - 1 - browse_++];
+}
+
+FindHistory& TheFindHistory() {
+    static FindHistory history;
+    return history;
+}
+
+ReminderAlarmHooks& AlarmHooks() {
+    static ReminderAlarmHooks hooks;
+    return hooks;
+}
+
+// --- Reading during the scan ------------------------------------------------------------
+
+namespace {
+
+class ScanReader {
+public:
+    ScanReader() { map_.Map(Data.File, DataFileSize()); }
+
+    QuirlRecord Record(std::int32_t position) {
+        std::span<const std::uint8_t> bytes;
+        if (!View(position, QuirlRecord::Size, bytes)) return ReadQuirlRecord(position);
+        return QuirlRecord::Decode(bytes);
+    }
+
+    void Words(std::int32_t position, WordList& list) {
+        std::span<const std::uint8_t> bytes;
+        if (!View(position, 0, bytes)) return LoadWordList(position, list);
+        DecodeWordList(bytes, list);
+    }
+
+    void QuirlSettingsAt(std::int32_t position, QuirlSettings& settings) {
+        std::span<const std::uint8_t> bytes;
+        if (!View(position, QuirlSettings::Size, bytes)) return settings.Load(position);
+        settings.DecodeFields(bytes);
+    }
+
+private:
+    // The data bytes of the block at `position`, checked as the block layer checks them;
+    // `limit` (when not 0) is the caller's buffer, which Used must not exceed. False when
+    // the block lies outside the view.
+    bool View(std::int32_t position, std::size_t limit, std::span<const std::uint8_t>& bytes) {
+        if (position < 0) ReportFatal("File corrupted: FIDNEG");
+        if (!map_.Covers(position, BlockHeaderSize)) return false;
+        BlockHeader h = BlockHeader::Decode(map_.Data() + position);
+        if (h.Signature2 != BlockSignature || h.Signature1 != BlockSignature) ReportFatal("File corrupted: BADSIG");
+        if (h.FID != position) ReportFatal("File corrupted: BADFID");
+        if (!map_.Covers(static_cast<std::int64_t>(position) + BlockHeaderSize, std::max(h.Used, 0))) return false;
+        if (h.Used < 0 || h.Capacity < 0 || h.Used > h.Capacity) ReportFatal("File corrupted: USED");
+        if (limit != 0 && static_cast<std::size_t>(h.Used) > limit) ReportFatal("File corrupted: USED");
+        bytes = {map_.Data() + position + BlockHeaderSize, static_cast<std::size_t>(h.Used)};
+        return true;
+    }
+
+    FileMap map_;
+};
+
+ScanReader* activeScan = nullptr;
+
+bool ProjectActive(std::uint8_t project) {
+    return project < Projects.ProjectActive.size() && Projects.ProjectActive[project] != 0;
+}
+
+void ReadWordsForScan(std::int32_t position, WordList& list) {
+    if (activeScan) activeScan->Words(position, list);
+    else LoadWordList(position, list);
+}
+
+void ReadSettingsForScan(std::int32_t position, QuirlSettings& settings) {
+    if (activeScan) activeScan->QuirlSettingsAt(position, settings);
+    else settings.Load(position);
+}
+
+Text FoundMessage(std::size_t count) {
+    if (count == 1) return "Found 1 matching quirl.";
+    return Text("Found ") + NumberToText(static_cast<long long>(count)) + Text(" matching quirls.");
+}
+
+}  // namespace
+
+// --- The scan ---------------------------------------------------------------------------
+
+std::size_t RunFind(Finder& finder) {
+    if (!finder.Prepare()) return 0;
+    Group& group = TheGroup();
+    Ui().OpenProgress("Scanning...", Settings.QuirlCount);
+    finder.examined = 0;
+    std::size_t found = 0;
+    {
+        ScanReader reader;
+        activeScan = &reader;
+        std::int32_t limit = QuirlListStepLimit();
+        std::int32_t position = Data.Header.FirstQuirl;
+        while (position != 0) {
+            if (finder.examined > limit) {
+                activeScan = nullptr;
+                ReportFatal("File corrupted: QLOOP");
+            }
+            QuirlRecord record = reader.Record(position);
+            ++finder.examined;
+            Ui().Progress(finder.examined);
+            if (ProjectActive(record.Project) && finder.Matches(record, position)) {
+                if (found == 0) {
+                    group.ClearGroup();
+                    group.AddMember(position);
+                    group.StepGroup(+1);
+                    TheEditorLink().Redraw();
+                    // Saving the member shown before may have grown the file.
+                    limit = QuirlListStepLimit();
+                } else {
+                    group.AddMember(position);
+                    if (found % 10 == 0) group.UpdateStatus();
+                }
+                ++found;
+            }
+            position = record.NextQuirl;
+        }
+        activeScan = nullptr;
+    }
+    Ui().CloseProgress();
+    TheEditorLink().Redraw();
+    finder.Finish(found);
+    if (found > 0) {
+        if (!Settings.ExpertMode) Ui().Inform(FoundMessage(group.MemberCount()));
+        if (Settings.ListFound) group.ListGroup();
+    } else if (!Settings.ExpertMode && !finder.quiet) {
+        Ui().Inform("Found no matching quirls.");
+    }
+    group.UpdateStatus();
+    TheEditorLink().Redraw();
+    return found;
+}
+
+// --- The finders ------------------------------------------------------------------------
+
+bool WordFinder::Prepare() {
+    std::optional<Text> text = Ui().AskFindWords(searchText, TheFindHistory());
+    if (!text) return false;
+    searchText = TrimBlanks(*text);
+    if (searchText.empty()) return false;
+    TheFindHistory().Add(searchText);
+    phrases = ParseSearchText(searchText);
+    return !phrases.empty();
+}
+
+bool WordFinder::Matches(const QuirlRecord& record, std::int32_t) {
+    if (record.IndexPos == 0) return false;
+    if (!words_) words_ = std::make_unique<WordList>();
+    ReadWordsForScan(record.IndexPos, *words_);
+    return PhrasesMatch(phrases, words_->Hashes());
+}
+
+DateRanges DefaultDateRanges() {
+    DateRanges r;
+    r.CreatedFrom = PackDateTime(DateTime{1980, 1, 1, 0, 0, 0, 0, 0});
+    const PackedDateTime last = PackDateTime(DateTime{2079, 12, 31, 0, 23, 59, 0, 0});
+    r.CreatedTo = r.ModifiedTo = r.ReminderTo = last;
+    return r;
+}
+
+DateFinder::DateFinder() : ranges(DefaultDateRanges()) {}
+
+bool DateFinder::Prepare() { return Ui().AskDateRanges(ranges); }
+
+namespace {
+bool InRange(PackedDateTime value, PackedDateTime from, PackedDateTime to) {
+    auto v = static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(from) <= v && v <= static_cast<std::int32_t>(to);
+}
+}  // namespace
+
+bool DateFinder::Matches(const QuirlRecord& record, std::int32_t) {
+    QuirlSettings s;
+    ReadSettingsForScan(record.QuirlSettingsPos, s);
+    return InRange(s.Created, ranges.CreatedFrom, ranges.CreatedTo) &&
+           InRange(s.Modified, ranges.ModifiedFrom, ranges.ModifiedTo) &&
+           InRange(s.Activate, ranges.ReminderFrom, ranges.ReminderTo);
+}
+
+DueReminderFinder::DueReminderFinder(bool quietRun) {
+    quiet = quietRun;
+    if (AlarmHooks().Refill) AlarmHooks().Refill();
+}
+
+bool DueReminderFinder::Prepare() {
+    now = Now();
+    return true;
+}
+
+bool DueReminderFinder::Matches(const QuirlRecord& record, std::int32_t) {
+    if (record.HasReminder == 0) return false;
+    QuirlSettings s;
+    ReadSettingsForScan(record.QuirlSettingsPos, s);
+    if (AlarmHooks().Add) AlarmHooks().Add(s.Activate);
+    return static_cast<std::int32_t>(s.Activate) < static_cast<std::int32_t>(now);
+}
+
+void DueReminderFinder::Finish(std::size_t) {
+    if (AlarmHooks().HandOff) AlarmHooks().HandOff();
+}
+
+void AllFinder::Finish(std::size_t found) {
+    // With nothing found the group keeps its old members, whose number says nothing
+    // about the file.
+    if (found > 0) Settings.QuirlCount = TheGroup().MemberCount();
+}
+
+// --- Commands ---------------------------------------------------------------------------
+
+void FindWordsCommand() {
+    WordFinder finder;
+    RunFind(finder);
+}
+
+void FindWordAtCursorCommand() {
+    EditorLink& editor = TheEditorLink();
+    WordFinder finder(WordAtCursor(editor.CursorLine(), editor.CursorColumn()));
+    RunFind(finder);
+}
+
+void FindByDateCommand() {
+    DateFinder finder;
+    RunFind(finder);
+}
+
+void FindRemindersCommand(bool quiet) {
+    DueReminderFinder finder(quiet);
+    RunFind(finder);
+}
+
+void LoadAllCommand() {
+    AllFinder finder;
+    RunFind(finder);
+}
+
+std::size_t FindQuirlBySerial(std::int32_t serial) {
+    SerialFinder finder(serial);
+    return RunFind(finder);
+}
+
+}  // namespace quirls

@@ -1,0 +1,304 @@
+// Group: members, stepping, saving and loading the current quirl, and the group commands.
+//
+// Saving a blank member deletes it, which removes it from the group and moves on by
+// itself; every place that saves before moving re-reads where it stands afterwards.
+// lastDeleted_ tells a caller whether the save it just made deleted the quirl.
+#include "notes/group.h"
+
+#include <algorithm>
+
+#include "datafile/blockfile.h"
+#include "datafile/report.h"
+#include "datafile/settings.h"
+#include "notes/editorlink.h"
+#include "notes/notesui.h"
+#include "notes/quirl.h"
+
+namespace quirls {
+
+Group& TheGroup() {
+    static Group group;
+    return group;
+}
+
+bool Group::CurrentChanged() const {
+    return TheEditorLink().IsChanged() || CurrentQuirlSettings.dirty;
+}
+
+// Empties the editor and starts the quirl settings afresh.
+void Group::ResetCurrent() {
+    EditorLink& editor = TheEditorLink();
+    editor.ClearText();
+    editor.SetBodyPosition(0);
+    editor.SetChanged(false);
+    editor.ResetView();
+    editor.SetReadOnly(false);
+    CurrentQuirlSettings.Init();
+}
+
+bool Group::LoadCurrent() {
+    GroupMember& member = members_[currentIndex_ - 1];
+    std::int32_t serial = 0;
+    bool ok = LoadQuirl(member.Position, serial);
+    member.Serial = serial;
+    return ok;
+}
+
+void Group::GoToMember(std::uint16_t index) {
+    if (index == currentIndex_ || currentIndex_ > MemberCount()) return;
+    EditorLink& editor = TheEditorLink();
+    if (groupMode_) {
+        if (!listing_ && CurrentChanged()) {
+            const std::uint16_t before = currentIndex_;
+            SaveCurrent();
+            if (!groupMode_ || currentIndex_ != before) {
+                // The blank member was deleted and the group moved on; those after it
+                // now stand one place earlier.
+                if (index > before) --index;
+                GoToMember(index);
+                return;
+            }
+        }
+        currentIndex_ = index != 0 ? std::min(index, MemberCount()) : 0;
+        ResetCurrent();
+        if (currentIndex_ == 0) {
+            editor.RestoreNewRecord();
+            groupMode_ = false;
+        } else if (!listing_ && !LoadCurrent()) {
+            ReportWarning("Not enough memory to load page!");
+            GoToMember(0);
+            return;
+        }
+        UpdateStatus();
+        editor.Redraw();
+    } else if (MemberCount() > 0) {
+        groupMode_ = true;
+        editor.PutAsideNewRecord();
+        ResetCurrent();
+        currentIndex_ = std::min(index, MemberCount());
+        UpdateStatus();
+        if (!listing_ && !LoadCurrent()) {
+            ReportWarning("Not enough memory to load page!");
+            GoToMember(0);
+            return;
+        }
+        editor.Redraw();
+    }
+}
+
+void Group::StepGroup(int direction) {
+    int target = static_cast<int>(currentIndex_) + (direction < 0 ? -1 : 1);
+    if (target < 0) target = MemberCount();
+    if (target > MemberCount()) target = 0;
+    GoToMember(static_cast<std::uint16_t>(target));
+}
+
+void Group::AddMember(std::int32_t position) {
+    if (position == 0) return;
+    if (members_.size() >= 0xFFFF) return;   // CurrentIndex and MemberCount are 16-bit
+    if (!positions_.insert(position).second) return;
+    GroupMember member;
+    member.Position = position;
+    members_.push_back(member);
+}
+
+void Group::RemoveMember(std::uint16_t index) {
+    positions_.erase(members_[index - 1].Position);
+    members_.erase(members_.begin() + (index - 1));
+    if (currentIndex_ > index) --currentIndex_;
+}
+
+std::uint16_t Group::IndexOf(std::int32_t position, std::uint16_t hint) const {
+    if (hint >= 1 && hint <= MemberCount() && members_[hint - 1].Position == position) return hint;
+    for (std::size_t i = 0; i < members_.size(); ++i)
+        if (members_[i].Position == position) return static_cast<std::uint16_t>(i + 1);
+    return 0;
+}
+
+void Group::RejectCurrent() {
+    if (!groupMode_ || currentIndex_ == 0) return;
+    const std::uint16_t rejected = currentIndex_;
+    const std::int32_t position = members_[rejected - 1].Position;
+    StepGroup(+1);
+    // Saving on the way may already have removed it (a blank member is deleted).
+    if (std::uint16_t at = IndexOf(position, rejected); at != 0) RemoveMember(at);
+    UpdateStatus();
+}
+
+void Group::ClearGroup() {
+    if (groupMode_ && currentIndex_ != 0 && CurrentChanged()) SaveCurrent();
+    GoToMember(0);
+    members_.clear();
+    positions_.clear();
+    currentIndex_ = 0;
+    UpdateStatus();
+}
+
+void Group::SelectCurrentOnly() {
+    if (!groupMode_ || currentIndex_ == 0) return;
+    const std::int32_t position = members_[currentIndex_ - 1].Position;
+    lastDeleted_ = 0;
+    ClearGroup();
+    if (lastDeleted_ == position) return;   // it was blank and its save deleted it
+    AddMember(position);
+    if (MemberCount() > 0) GoToMember(1);
+}
+
+void Group::SaveCurrent(bool fromImport) {
+    EditorLink& editor = TheEditorLink();
+    Ui().OpenStatus("Saving...");
+    if (groupMode_ && currentIndex_ != 0) {
+        if (editor.IsBlank() && !listing_) {
+            Ui().CloseStatus();
+            DeleteCurrent(!Settings.ExpertMode);
+            if (!fromImport) FlushDataFile();
+            return;
+        }
+        GroupMember& member = members_[currentIndex_ - 1];
+        member.HasTitle = false;
+        member.Title.clear();
+        UpdateQuirl(member.Position);
+    } else if (!groupMode_ && !editor.IsBlank()) {
+        if (!fromImport && !Settings.NoReminderPrompt) Ui().AskReminder();
+        std::int32_t position = SaveNewQuirl();
+        AddMember(position);
+        ResetCurrent();
+        editor.Redraw();
+        UpdateStatus();
+    }
+    Ui().CloseStatus();
+    if (!fromImport) FlushDataFile();
+}
+
+void Group::DeleteCurrent(bool ask) {
+    if (!groupMode_ || currentIndex_ == 0) return;
+    if (CurrentQuirlSettings.IsProtected()) {
+        ReportWarning("Protected quirl, cannot delete!");
+        return;
+    }
+    if (ask && !Ui().ConfirmDelete()) return;
+    const std::int32_t position = members_[currentIndex_ - 1].Position;
+    TheEditorLink().SetChanged(false);
+    CurrentQuirlSettings.dirty = false;
+    RejectCurrent();
+    DeleteQuirl(position);
+    lastDeleted_ = position;
+}
+
+bool Group::EnsureTitle(std::uint16_t index) {
+    if (index == 0 || index > MemberCount()) return false;
+    GroupMember& member = members_[index - 1];
+    if (member.HasTitle) return true;
+    // The first line is read straight from the body, leaving the editor as it is.
+    QuirlRecord record = ReadQuirlRecord(member.Position);
+    QuirlSettings settings;
+    settings.Load(record.QuirlSettingsPos);
+    member.Serial = record.Serial;
+    member.Title = Text();
+    BlockReader reader;
+    reader.Init(record.BodyPos);
+    if (!reader.AtEnd() && reader.Used() > 0) {
+        std::uint8_t length = 0;
+        reader.Get(&length, 1);
+        std::size_t n = std::min<std::size_t>({length, static_cast<std::size_t>(reader.Used() - 1), MaxTitleLength});
+        std::string chars(n, '\0');
+        if (n > 0) reader.Get(chars.data(), n);
+        if (settings.IsEncrypted())
+            for (char& c : chars) c = static_cast<char>(static_cast<std::uint8_t>(c) ^ ScrambleMask);
+        member.Title = Text::FromBytes(chars);
+    }
+    member.HasTitle = true;
+    return true;
+}
+
+void Group::ListGroup() {
+    if (MemberCount() == 0) {
+        ReportWarning("Group Empty!");
+        return;
+    }
+    if (currentIndex_ == 0) GoToMember(1);
+    else if (CurrentChanged()) SaveCurrent();
+    if (MemberCount() == 0 || currentIndex_ == 0) return;   // the save deleted the only member
+    const std::uint16_t opened = currentIndex_;
+    listing_ = true;
+    std::optional<std::uint16_t> chosen = Ui().RunGroupList(*this);
+    if (chosen && *chosen >= 1 && *chosen <= MemberCount()) GoToMember(*chosen);
+    listing_ = false;
+    if (currentIndex_ != opened) {
+        if (!LoadCurrent()) {
+            ReportWarning("Not enough memory to load page!");
+            GoToMember(0);
+            return;
+        }
+        TheEditorLink().Redraw();
+    }
+    UpdateStatus();
+}
+
+void Group::DeleteAllInGroup() {
+    if (MemberCount() == 0) {
+        ReportWarning("Group Empty!");
+        return;
+    }
+    bool confirmEach = !Settings.ExpertMode;
+    OnProtected onProtected = OnProtected::Ask;
+    if (!Ui().AskDeleteAll(MemberCount(), confirmEach, onProtected)) return;
+    GoToMember(1);
+    bool escaped = false;
+    std::int32_t previous = 0;
+    while (MemberCount() > 0 && groupMode_ && currentIndex_ != 0) {
+        const std::int32_t shown = members_[currentIndex_ - 1].Position;
+        if (shown == previous) break;   // no progress
+        previous = shown;
+        if (Ui().EscapeWaiting()) {
+            escaped = true;
+            break;
+        }
+        TheEditorLink().Redraw();
+        EachDeleteAnswer answer = confirmEach ? Ui().AskEachDelete() : EachDeleteAnswer::Delete;
+        if (answer == EachDeleteAnswer::Abort) break;
+        if (answer == EachDeleteAnswer::Keep) {
+            StepGroup(+1);
+            continue;
+        }
+        if (CurrentQuirlSettings.IsProtected()) {
+            bool remove = onProtected == OnProtected::AlwaysDelete ||
+                          (onProtected == OnProtected::Ask && Ui().AskDeleteProtected());
+            if (!remove) {
+                StepGroup(+1);
+                continue;
+            }
+            CurrentQuirlSettings.Flags &= static_cast<std::uint8_t>(~ProtectedFlag);
+        }
+        DeleteCurrent(false);
+    }
+    if (escaped) ReportWarning("Keyboard ESC abort!");
+    UpdateStatus();
+    FlushDataFile();
+}
+
+void Group::UpdateStatus() { Ui().ShowGroupStatus(MemberCount(), currentIndex_); }
+
+// --- Commands ---------------------------------------------------------------------------
+
+void SaveQuirlCommand() {
+    TheEditorLink().SetChanged(true);
+    CurrentQuirlSettings.dirty = true;
+    TheGroup().SaveCurrent(false);
+}
+
+void DeleteQuirlCommand() {
+    TheGroup().DeleteCurrent(!Settings.ExpertMode);
+    FlushDataFile();
+}
+
+void NextQuirlCommand() { TheGroup().StepGroup(+1); }
+void PreviousQuirlCommand() { TheGroup().StepGroup(-1); }
+void JumpToNewCommand() { TheGroup().GoToMember(0); }
+void RejectQuirlCommand() { TheGroup().RejectCurrent(); }
+void DeleteAllCommand() { TheGroup().DeleteAllInGroup(); }
+void ListGroupCommand() { TheGroup().ListGroup(); }
+void ClearGroupCommand() { TheGroup().ClearGroup(); }
+void SelectThisOnlyCommand() { TheGroup().SelectCurrentOnly(); }
+
+}  // namespace quirls

@@ -1,0 +1,38 @@
+// FileMap: a read-only view of an open file's bytes, for scans that read many small
+// pieces of a large file (the quirl list walk). The view covers the file as it was when
+// mapped; bytes written in place later show through, bytes appended later are outside it
+// and must be read the ordinary way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/files.h"
+
+namespace quirls {
+
+class FileMap {
+public:
+    FileMap() = default;
+    ~FileMap() { Unmap(); }
+    FileMap(const FileMap&) = delete;
+    FileMap& operator=(const FileMap&) = delete;
+
+    // Maps the first `size` bytes of the file; false (and an empty view) when the system
+    // refuses, in which case callers read the ordinary way.
+    bool Map(FileHandle file, std::int64_t size);
+    void Unmap();
+
+    const std::uint8_t* Data() const { return data_; }
+    std::int64_t Size() const { return size_; }
+    // True when [position, position + count) lies inside the view.
+    bool Covers(std::int64_t position, std::int64_t count) const {
+        return data_ != nullptr && position >= 0 && count >= 0 && position <= size_ - count;
+    }
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    std::int64_t size_ = 0;
+};
+
+}  // namespace quirls
