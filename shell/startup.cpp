@@ -19,7 +19,7 @@ std::string ProgramDir;
 std::uint8_t ProgramDrive = 0;
 bool ReminderRun = false;
 std::string DataFileName;
-std::string HelpFileName;
+std::string HelpFilePath;
 
 namespace {
 
@@ -47,8 +47,8 @@ bool LocateProgramFiles() {
     ProgramDrive = 0;
     if (ProgramDir.empty()) return false;
     DataFileName = ProgramDir + "QUIRLS.DAT";
-    HelpFileName = FindCompanionFile(ProgramDir, DirectoryOf(ProgramPath), "QUIRLS.HLP");
-    if (HelpFileName.empty()) HelpFileName = ProgramDir + "QUIRLS.HLP";
+    HelpFilePath = FindCompanionFile(ProgramDir, DirectoryOf(ProgramPath), "QUIRLS.HLP");
+    if (HelpFilePath.empty()) HelpFilePath = ProgramDir + "QUIRLS.HLP";
     return true;
 }
 

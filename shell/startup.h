@@ -15,7 +15,7 @@ extern std::string ProgramDir;       // home of the data, help and sample files,
 extern std::uint8_t ProgramDrive;    // no drive letters here: always 0
 extern bool ReminderRun;             // started with "/R"
 extern std::string DataFileName;     // ProgramDir + "QUIRLS.DAT"
-extern std::string HelpFileName;     // QUIRLS.HLP as found by the companion lookup
+extern std::string HelpFilePath;     // QUIRLS.HLP as found by the companion lookup
 
 // Any parameter that contains "/R" in any case (x/Rx counts, -R does not).
 bool HasReminderSwitch(const std::vector<std::string>& parameters);

@@ -113,10 +113,44 @@ std::string BuildHelpFile(const std::vector<HelpPage>& pages) {
     return out;
 }
 
+namespace {
+
+// The source without its line comments, so an example in a comment is not taken as a key.
+// A "//" counts as a comment only outside a string literal on its line.
+std::string WithoutLineComments(const std::string& source) {
+    std::string out;
+    out.reserve(source.size());
+    bool inString = false, inComment = false;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        char c = source[i];
+        if (c == '\n') {
+            inString = inComment = false;
+            out += c;
+            continue;
+        }
+        if (inComment) continue;
+        if (inString && c == '\\' && i + 1 < source.size()) {
+            out += c;
+            out += source[++i];
+            continue;
+        }
+        if (c == '"') inString = !inString;
+        if (!inString && c == '/' && i + 1 < source.size() && source[i + 1] == '/') {
+            inComment = true;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> HelpKeysInSource(const std::string& source) {
     static const std::regex pattern(R"re("([^"\\\n]+)"_help)re");
+    std::string code = WithoutLineComments(source);
     std::vector<std::string> keys;
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), pattern); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), pattern); it != std::sregex_iterator(); ++it)
         keys.push_back((*it)[1].str());
     return keys;
 }

@@ -100,8 +100,10 @@ TEST(HelpFile, WriterRefusesWhatTheFormatCannotHold) {
 
 TEST(HelpFile, KeysAreCollectedFromTheSuffixForm) {
     std::string source = R"(Add("~Save", "QrlSave"_help); x = "plain"; y = "Gr+"_help;
-        z = "TooLongKey"_help; w = "not a key" "Gr-"_help;)";
-    EXPECT_EQ(HelpKeysInSource(source), (std::vector<std::string>{"QrlSave", "Gr+", "TooLongKey", "Gr-"}));
+        z = "TooLongKey"_help; w = "not a key" "Gr-"_help;
+        // an example such as "InComment"_help is not a key
+        u = "a // b"; v = "Url"_help;)";
+    EXPECT_EQ(HelpKeysInSource(source), (std::vector<std::string>{"QrlSave", "Gr+", "TooLongKey", "Gr-", "Url"}));
 }
 
 // The compiler as the build runs it, on a pages folder and a source of its own.

@@ -1,0 +1,69 @@
+// Where each command of the program is bound to the code that does it. To wire a command,
+// replace the NotAvailableYet() of its line by the call (and add the include).
+#include "shell/commands.h"
+
+#include "datafile/report.h"
+
+namespace quirls {
+
+void NotAvailableYet() { ReportWarning("Not available yet"); }
+
+// Edit
+void CmdMarkBlock() { NotAvailableYet(); }
+void CmdDeleteBlock() { NotAvailableYet(); }
+void CmdCopyBlock() { NotAvailableYet(); }
+void CmdPaste() { NotAvailableYet(); }
+void CmdWriteBlock() { NotAvailableYet(); }
+void CmdViewClipboard() { NotAvailableYet(); }
+void CmdImportText() { NotAvailableYet(); }
+void CmdInsertNow() { NotAvailableYet(); }
+void CmdFindText() { NotAvailableYet(); }
+// Find
+void CmdFindByWord() { NotAvailableYet(); }
+void CmdFindWordAtCursor() { NotAvailableYet(); }
+void CmdFindByDate() { NotAvailableYet(); }
+void CmdFindRemindersNow() { NotAvailableYet(); }
+void CmdLoadAll() { NotAvailableYet(); }
+// Quirl
+void CmdSaveQuirl() { NotAvailableYet(); }
+void CmdDeleteQuirl() { NotAvailableYet(); }
+void CmdSetReminder() { NotAvailableYet(); }
+void CmdQuirlSettings() { NotAvailableYet(); }
+void CmdPrintQuirl() { NotAvailableYet(); }
+// Group
+void CmdNextQuirl() { NotAvailableYet(); }
+void CmdPreviousQuirl() { NotAvailableYet(); }
+void CmdJumpToNew() { NotAvailableYet(); }
+void CmdRejectQuirl() { NotAvailableYet(); }
+void CmdImportGroup() { NotAvailableYet(); }
+void CmdExportGroup() { NotAvailableYet(); }
+void CmdDeleteAllInGroup() { NotAvailableYet(); }
+void CmdListGroup() { NotAvailableYet(); }
+void CmdClearGroup() { NotAvailableYet(); }
+void CmdSelectThisOnly() { NotAvailableYet(); }
+void CmdOverrideSettings() { NotAvailableYet(); }
+// Tools
+void CmdMonthlyCalendar() { NotAvailableYet(); }
+void CmdCalculator() { NotAvailableYet(); }
+void CmdPhoneDialer() { NotAvailableYet(); }
+void CmdDosShell() { NotAvailableYet(); }
+void CmdToDoList() { NotAvailableYet(); }
+void CmdLaunchApplication() { NotAvailableYet(); }
+void CmdAppointmentCalendar() { NotAvailableYet(); }
+// SetUp
+void CmdSetupQuirls() { NotAvailableYet(); }
+void CmdSetupCountry() { NotAvailableYet(); }
+void CmdSetupDialer() { NotAvailableYet(); }
+void CmdSetupSecurity() { NotAvailableYet(); }
+void CmdPrinterSetup() { NotAvailableYet(); }
+void CmdProjectNamesEdit() { NotAvailableYet(); }
+void CmdActiveProjectsEdit() { NotAvailableYet(); }
+
+// The editor of the current quirl.
+void EditorHandleKey(Text& /*key*/) {}
+void EditorRefresh() {}
+bool EditorIsBlank() { return true; }
+void EditorClear() {}
+bool EditorModified() { return false; }
+
+}  // namespace quirls

@@ -1,0 +1,77 @@
+// The program's commands: what every menu item, shortcut, key-line label and main-loop key
+// runs. The menu tree, the key line and the main loop call these names only; each is bound
+// to the code that does the work in shell/commands.cpp, one line per command.
+#pragma once
+
+#include "platform/text.h"
+
+namespace quirls {
+
+// The warning a command shows until it is built.
+void NotAvailableYet();
+
+// Edit
+void CmdMarkBlock();
+void CmdDeleteBlock();
+void CmdCopyBlock();
+void CmdPaste();
+void CmdWriteBlock();
+void CmdViewClipboard();
+void CmdImportText();
+void CmdInsertNow();
+void CmdFindText();
+// Find
+void CmdFindByWord();
+void CmdFindWordAtCursor();
+void CmdFindByDate();
+void CmdFindRemindersNow();
+void CmdLoadAll();
+// Quirl
+void CmdSaveQuirl();
+void CmdDeleteQuirl();
+void CmdSetReminder();
+void CmdQuirlSettings();
+void CmdPrintQuirl();
+// Group
+void CmdNextQuirl();
+void CmdPreviousQuirl();
+void CmdJumpToNew();
+void CmdRejectQuirl();
+void CmdImportGroup();
+void CmdExportGroup();
+void CmdDeleteAllInGroup();
+void CmdListGroup();
+void CmdClearGroup();
+void CmdSelectThisOnly();
+void CmdOverrideSettings();
+// Tools
+void CmdMonthlyCalendar();
+void CmdCalculator();
+void CmdPhoneDialer();
+void CmdDosShell();
+void CmdToDoList();
+void CmdLaunchApplication();
+void CmdAppointmentCalendar();
+// SetUp
+void CmdSetupQuirls();
+void CmdSetupCountry();
+void CmdSetupDialer();
+void CmdSetupSecurity();
+void CmdPrinterSetup();
+void CmdProjectNamesEdit();
+void CmdActiveProjectsEdit();
+// Quit
+void CmdQuit();   // the exit handler (shell/mainloop.cpp)
+// Help
+void CmdShowAbout();
+
+// The current quirl in the editor, as the main loop and the exit handler need it. Bound in
+// shell/commands.cpp like the commands; until the editor is there they answer "blank" and
+// do nothing.
+void EditorHandleKey(Text& key);  // the key as the editor leaves it
+void EditorRefresh();             // the editor window and the editor redraw what changed
+bool EditorIsBlank();
+void EditorClear();               // empties the New record and redraws
+bool EditorModified();
+
+}  // namespace quirls
