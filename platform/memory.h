@@ -25,5 +25,7 @@ bool ChargeHeap(std::size_t bytes);
 void ForceChargeHeap(std::size_t bytes);
 void ReleaseHeap(std::size_t bytes);
 std::size_t HeapCharged();
+// Forgets every charge (StartHeadless, between tests).
+void ResetHeapCharges();
 
 }  // namespace quirls

@@ -45,7 +45,8 @@ int WhereX();
 int WhereY();
 // Writes every byte as its CP437 glyph (no control characters are interpreted) in
 // TextAttr at the cursor and advances it; past the last column the cursor goes to the next
-// row, and past the last row the screen scrolls up one line.
+// row. The screen never scrolls by itself: the last cell of the screen can be written (the
+// key line fills row ScreenRows to its last column) and the cursor then stays on it.
 void ConsoleWrite(const Text& text);
 void ClearScreen();                  // blanks in TextAttr, cursor to 1,1
 

@@ -1,0 +1,148 @@
+// Keyboard: the input queue behind KeyWaiting and ReadKey, and the waits.
+//
+// Terminal bytes are decoded as soon as they are read; keys and mouse reports then wait in
+// one queue in the order they came. Mouse reports at the head of the queue are applied to
+// the mouse state whenever the input is read or tested, so no click is taken before a key
+// typed ahead of it.
+#include "platform/keyboard.h"
+
+#include <chrono>
+#include <deque>
+
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "platform/terminalio.h"
+
+namespace quirls {
+
+std::uint8_t LastScan = 0;
+std::uint8_t LastShift = 0;
+bool InsertMode = true;
+
+namespace {
+
+KeyDecoder decoder;
+std::deque<InputEvent> queue;
+
+void Decoded(std::vector<InputEvent>& events) {
+    for (auto& e : events) queue.push_back(std::move(e));
+    events.clear();
+}
+
+// Reads what the terminal has (waiting up to `timeoutMs`), completing a sequence split
+// across reads within the lone-Esc timeout.
+void PumpInput(int timeoutMs) {
+    if (!TerminalActive()) return;
+    std::string bytes;
+    std::vector<InputEvent> events;
+    if (TerminalWaitInput(timeoutMs, bytes)) {
+        decoder.SetEraseChar(TerminalEraseChar());
+        decoder.Feed(bytes, events);
+        while (decoder.Pending()) {
+            bytes.clear();
+            if (TerminalWaitInput(LoneEscTimeoutMs, bytes)) decoder.Feed(bytes, events);
+            else decoder.Timeout(events);
+        }
+        Decoded(events);
+    }
+    if (TakeResize()) {
+        RepaintAll();
+        Flush();
+    }
+}
+
+// Applies the mouse reports at the head of the queue; returns how many.
+int ApplyHeadMouse() {
+    int n = 0;
+    while (!queue.empty() && queue.front().kind == InputEvent::Mouse) {
+        ApplyMouseReport(queue.front().mouse);
+        queue.pop_front();
+        ++n;
+    }
+    return n;
+}
+
+std::uint8_t LockBits() {
+    return static_cast<std::uint8_t>((decoder.NumLock() ? ShiftNumLock : 0) | (InsertMode ? ShiftInsert : 0));
+}
+
+}  // namespace
+
+bool KeyWaiting() {
+    PumpInput(0);
+    if (ApplyHeadMouse() > 0) return false;
+    return !queue.empty();
+}
+
+KeyText ReadKey() {
+    Flush();
+    for (;;) {
+        PumpInput(0);
+        ApplyHeadMouse();
+        if (!queue.empty()) {
+            DecodedKey k = queue.front().key;
+            queue.pop_front();
+            LastScan = k.scan;
+            LastShift = static_cast<std::uint8_t>(k.shift | LockBits());
+            return k.key;
+        }
+        if (!TerminalActive()) throw HeadlessInputExhausted();
+        Flush();
+        PumpInput(-1);
+    }
+}
+
+bool NumLockOn() { return decoder.NumLock(); }
+void SetNumLock(bool on) { decoder.SetNumLock(on); }
+
+void GiveTimeSlice() {
+    Flush();
+    if (!queue.empty()) return;
+    PumpInput(100);
+}
+
+void WaitMs(int ms) {
+    Flush();
+    if (!TerminalActive() || ms <= 0) return;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return;
+        PumpInput(static_cast<int>(left));
+    }
+}
+
+void QueueInputEvent(const InputEvent& event) { queue.push_back(event); }
+
+void QueueKey(const KeyText& key, std::uint8_t scan, std::uint8_t shift) {
+    InputEvent e;
+    e.key = DecodedKey{key, scan, shift};
+    queue.push_back(e);
+}
+
+void QueueKey(const KeyText& key) {
+    std::uint8_t scan = key.size() == 1 ? ScanOfChar(key[0]) : 0;
+    QueueKey(key, scan, 0);
+}
+
+void QueueKeys(const Text& typed) {
+    for (std::size_t i = 0; i < typed.size(); ++i) QueueKey(Text(1, static_cast<char>(typed[i])));
+}
+
+void QueueInput(std::string_view terminalBytes) {
+    std::vector<InputEvent> events;
+    decoder.Feed(terminalBytes, events);
+    decoder.Timeout(events);   // queued input is complete: a lone ESC is Esc
+    Decoded(events);
+}
+
+void ClearInputQueue() { queue.clear(); }
+
+void ResetKeyboard() {
+    queue.clear();
+    decoder = KeyDecoder();
+    LastScan = LastShift = 0;
+    InsertMode = true;
+}
+
+}  // namespace quirls

@@ -1,0 +1,78 @@
+// Key decoder: terminal input bytes to BIOS-style keys and SGR mouse reports.
+//
+// Understands what xterm, tmux, GNOME Terminal, Konsole and kitty send: plain bytes and
+// UTF-8 (typed characters become CP437), ESC + key for Alt, CSI and SS3 sequences with
+// xterm modifier parameters (1 + Shift 1, Alt 2, Ctrl 4), the application keypad, xterm's
+// modifyOtherKeys (CSI 27;m;c~) and the kitty protocol (CSI c;m u, keypad keys distinct).
+// A sequence split across reads is kept until it is complete; when no more bytes come
+// within the lone-Esc timeout the caller calls Timeout and what is held is taken as typed
+// (a lone ESC is Esc). Nothing here touches the terminal: it is a pure byte parser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keyboard.h"
+
+namespace quirls {
+
+struct DecodedKey {
+    KeyText key;
+    std::uint8_t scan = 0;
+    std::uint8_t shift = 0;
+    friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
+};
+
+// One SGR mouse report: button 0 left, 1 middle, 2 right, 3 none (plain motion); wheel
+// reports are not passed on.
+struct MouseReport {
+    int button = 0;
+    bool motion = false;
+    bool release = false;
+    int col = 0, row = 0;   // 1-based cell
+    friend bool operator==(const MouseReport&, const MouseReport&) = default;
+};
+
+struct InputEvent {
+    enum Kind { Key, Mouse } kind = Key;
+    DecodedKey key;
+    MouseReport mouse;
+};
+
+inline constexpr int LoneEscTimeoutMs = 30;
+
+class KeyDecoder {
+public:
+    // The terminal's erase character (termios VERASE): it is Backspace (character 8); the
+    // other of 08h and 7Fh is Ctrl-Backspace (character 127).
+    void SetEraseChar(unsigned char erase) { erase_ = erase; }
+    void SetNumLock(bool on) { numLock_ = on; }
+    bool NumLock() const { return numLock_; }
+
+    // Decodes every complete key and report in `bytes` (after what was held) into `out`.
+    void Feed(std::string_view bytes, std::vector<InputEvent>& out);
+    // True while an incomplete sequence is held, waiting for its next bytes.
+    bool Pending() const { return !held_.empty(); }
+    // The lone-Esc timeout passed: what is held is taken as typed.
+    void Timeout(std::vector<InputEvent>& out);
+
+private:
+    // Decodes one item at the start of `in`; returns the bytes it used, 0 when `in` is an
+    // incomplete prefix (and `final` is false).
+    std::size_t DecodeOne(std::string_view in, bool final, std::vector<InputEvent>& out);
+    std::size_t DecodeCsi(std::string_view in, bool alt, std::vector<InputEvent>& out);
+    std::size_t DecodeSs3(std::string_view in, bool alt, std::vector<InputEvent>& out);
+    void EmitChar(unsigned char byte, bool alt, std::vector<InputEvent>& out);
+    void EmitCodepoint(std::uint32_t code, int mods, std::vector<InputEvent>& out);
+    void EmitKeypad(char which, int mods, std::vector<InputEvent>& out);
+    void EmitCursorKey(char which, int mods, bool cursorBlock, std::vector<InputEvent>& out);
+    void EmitFunctionKey(int n, int mods, std::vector<InputEvent>& out);
+
+    std::string held_;
+    unsigned char erase_ = 0x7F;
+    bool numLock_ = false;
+};
+
+}  // namespace quirls

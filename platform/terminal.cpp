@@ -1,0 +1,228 @@
+// Terminal: raw mode, the alternate screen, the key and mouse modes, and their restore.
+//
+// Hides termios, ioctl, poll and the signal handlers. Invariant: while `active` is set the
+// terminal is in raw mode on the alternate screen with every mode of `EnterModes` on, and
+// `LeaveModes` plus the saved termios undo all of it; the restore runs once, from
+// StopTerminal, at exit, or from a signal handler (which uses only write, tcsetattr and
+// raise, all safe there).
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/mouse.h"
+#include "platform/screen.h"
+#include "platform/terminalio.h"
+
+namespace quirls {
+namespace {
+
+// Alternate screen, application cursor keys and keypad with xterm's keypad-NumLock mode
+// 1035 off, modifyOtherKeys 1, the kitty protocol's disambiguate flag, SGR mouse reports
+// with button-event tracking, then a clear screen.
+constexpr char EnterModes[] =
+    "\x1b[?1049h\x1b[?1h\x1b=\x1b[?1035l\x1b[>4;1m\x1b[>1u"
+    "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[0m\x1b[2J";
+constexpr char LeaveModes[] =
+    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[<u\x1b[>4m\x1b[?1035h\x1b>\x1b[?1l"
+    "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+
+volatile sig_atomic_t active = 0;
+bool atexitRegistered = false;
+struct termios savedTermios;
+unsigned char eraseChar = 0x7F;
+int wakePipe[2] = {-1, -1};
+volatile sig_atomic_t resized = 0;
+std::uint64_t bytesSent = 0;
+std::function<void(std::string_view)> outputSink;
+
+constexpr int FatalSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previousActions[sizeof(FatalSignals) / sizeof(FatalSignals[0])];
+
+void WriteAll(const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// Signal-safe: the restore itself.
+void RestoreTerminal() {
+    if (!active) return;
+    active = 0;
+    WriteAll(LeaveModes, sizeof(LeaveModes) - 1);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTermios);
+}
+
+void OnFatalSignal(int sig) {
+    RestoreTerminal();
+    // Back to what was there before (the default, or the sanitizer's report) and again.
+    for (std::size_t i = 0; i < sizeof(FatalSignals) / sizeof(FatalSignals[0]); ++i)
+        if (FatalSignals[i] == sig) ::sigaction(sig, &previousActions[i], nullptr);
+    ::raise(sig);
+}
+
+void OnResize(int) {
+    resized = 1;
+    if (wakePipe[1] >= 0) {
+        char c = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakePipe[1], &c, 1);
+    }
+}
+
+void AtExit() { RestoreTerminal(); }
+
+void InstallHandlers() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    for (std::size_t i = 0; i < sizeof(FatalSignals) / sizeof(FatalSignals[0]); ++i)
+        ::sigaction(FatalSignals[i], &sa, &previousActions[i]);
+    struct sigaction wa;
+    std::memset(&wa, 0, sizeof wa);
+    wa.sa_handler = OnResize;
+    sigemptyset(&wa.sa_mask);
+    wa.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &wa, nullptr);
+}
+
+void RemoveHandlers() {
+    for (std::size_t i = 0; i < sizeof(FatalSignals) / sizeof(FatalSignals[0]); ++i)
+        ::sigaction(FatalSignals[i], &previousActions[i], nullptr);
+    signal(SIGWINCH, SIG_DFL);
+}
+
+bool EnterRaw() {
+    struct termios raw = savedTermios;
+    // No echo, no line editing, no signals from Ctrl-C/Ctrl-Z/Ctrl-\, no flow control (Ctrl-S
+    // and Ctrl-Q are keys) and no CR translation.
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) == 0;
+}
+
+}  // namespace
+
+TerminalStart StartTerminal() {
+    if (active) return TerminalStart::Started;
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return TerminalStart::NotATerminal;
+    struct winsize ws;
+    std::memset(&ws, 0, sizeof ws);
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col < 80 || ws.ws_row < 25) {
+        std::fputs("Quirls needs a terminal of at least 80 columns and 25 rows.\n", stdout);
+        std::fflush(stdout);
+        return TerminalStart::TooSmall;
+    }
+    if (::tcgetattr(STDIN_FILENO, &savedTermios) != 0) return TerminalStart::NotATerminal;
+    eraseChar = savedTermios.c_cc[VERASE] == 0x08 ? 0x08 : 0x7F;
+    if (wakePipe[0] < 0 && ::pipe(wakePipe) == 0) {
+        for (int fd : wakePipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        for (int fd : wakePipe) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    InitScreenBuffer(std::min<int>(ws.ws_col, 255), std::min<int>(ws.ws_row, 255));
+    std::fflush(stdout);
+    InstallHandlers();
+    if (!EnterRaw()) {
+        RemoveHandlers();
+        return TerminalStart::NotATerminal;
+    }
+    active = 1;
+    if (!atexitRegistered) {
+        std::atexit(AtExit);
+        atexitRegistered = true;
+    }
+    TerminalWrite(EnterModes);
+    MouseInit();
+    ResetKeyboard();
+    RepaintAll();
+    return TerminalStart::Started;
+}
+
+void StopTerminal() {
+    if (!active) return;
+    RestoreTerminal();
+    RemoveHandlers();
+}
+
+bool TerminalActive() { return active != 0; }
+
+void SuspendTerminal() {
+    if (!active) return;
+    WriteAll(LeaveModes, sizeof(LeaveModes) - 1);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTermios);
+}
+
+void ResumeTerminal() {
+    if (!active) return;
+    EnterRaw();
+    TerminalWrite(EnterModes);
+    RepaintAll();
+    Flush();
+}
+
+void TerminalWrite(std::string_view bytes) {
+    bytesSent += bytes.size();
+    if (outputSink) outputSink(bytes);
+    if (active) WriteAll(bytes.data(), bytes.size());
+}
+
+bool TerminalOutputWanted() { return active || outputSink; }
+void SetOutputSink(std::function<void(std::string_view)> sink) { outputSink = std::move(sink); }
+std::uint64_t TerminalBytesSent() { return bytesSent; }
+unsigned char TerminalEraseChar() { return eraseChar; }
+
+bool TakeResize() {
+    if (!resized) return false;
+    resized = 0;
+    return true;
+}
+
+bool TerminalWaitInput(int timeoutMs, std::string& bytes) {
+    if (!active) return false;
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    int n = ::poll(fds, wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+    if (n <= 0) return false;
+    if (wakePipe[0] >= 0 && (fds[1].revents & POLLIN)) {
+        char drain[64];
+        while (::read(wakePipe[0], drain, sizeof drain) > 0) {
+        }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buf[4096];
+        ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (got > 0) {
+            bytes.append(buf, static_cast<std::size_t>(got));
+            return true;
+        }
+        if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            // The terminal is gone (hang-up): nothing more can be read or shown.
+            RestoreTerminal();
+            std::exit(0);
+        }
+    }
+    return false;
+}
+
+}  // namespace quirls

@@ -1,0 +1,36 @@
+// Terminal I/O: the seams between the screen, keyboard, mouse and the terminal itself.
+//
+// Internal to platform/: the renderer writes through TerminalWrite, the keyboard waits
+// through TerminalWaitInput, and the input queue is shared by keys and mouse reports. Tests
+// and the render benchmark capture the output with SetOutputSink.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/keydecoder.h"
+
+namespace quirls {
+
+// Output goes to the terminal when it is active, and to the sink when one is set.
+void TerminalWrite(std::string_view bytes);
+bool TerminalOutputWanted();
+void SetOutputSink(std::function<void(std::string_view)> sink);
+
+// Waits up to `timeoutMs` (negative: no limit) for terminal input and appends what came to
+// `bytes`. Returns true when bytes came. A resize is remembered for TakeResize.
+bool TerminalWaitInput(int timeoutMs, std::string& bytes);
+bool TakeResize();
+unsigned char TerminalEraseChar();
+
+// The cell buffer is remade (blank, 07h) at this size, cursor at 1,1.
+void InitScreenBuffer(int cols, int rows);
+
+// Input queue shared by keys and mouse reports.
+void QueueInputEvent(const InputEvent& event);
+void ResetKeyboard();
+// Turns one SGR report into a mouse driver event.
+void ApplyMouseReport(const MouseReport& report);
+
+}  // namespace quirls
