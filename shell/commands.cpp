@@ -3,6 +3,8 @@
 #include "shell/commands.h"
 
 #include "datafile/report.h"
+#include "shell/mainloop.h"
+#include "shell/mainscreen.h"
 
 namespace quirls {
 
@@ -58,6 +60,9 @@ void CmdSetupSecurity() { NotAvailableYet(); }
 void CmdPrinterSetup() { NotAvailableYet(); }
 void CmdProjectNamesEdit() { NotAvailableYet(); }
 void CmdActiveProjectsEdit() { NotAvailableYet(); }
+// Quit and Help
+void CmdQuit() { ExitHandler(); }
+void CmdShowAbout() { ShowAbout(); }
 
 // The editor of the current quirl.
 void EditorHandleKey(Text& /*key*/) {}
@@ -65,5 +70,15 @@ void EditorRefresh() {}
 bool EditorIsBlank() { return true; }
 void EditorClear() {}
 bool EditorModified() { return false; }
+
+// The group.
+void GoToNewRecord() {}
+std::uint16_t GroupSize() { return 0; }
+
+// Start-up and shutdown.
+void CreateWorkingObjects() {}
+void DisposeWorkingObjects() {}
+void FindDueReminders(bool /*reminderRun*/) {}
+Text AppointmentNow() { return Text(); }
 
 }  // namespace quirls

@@ -3,6 +3,8 @@
 // to the code that does the work in shell/commands.cpp, one line per command.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/text.h"
 
 namespace quirls {
@@ -73,5 +75,16 @@ void EditorRefresh();             // the editor window and the editor redraw wha
 bool EditorIsBlank();
 void EditorClear();               // empties the New record and redraws
 bool EditorModified();
+
+// The group's side of the main screen, bound like the editor's.
+void GoToNewRecord();             // shows the New record (the exit handler's first step)
+std::uint16_t GroupSize();
+
+// Start-up and shutdown of the working objects (group, editor, current quirl settings) and
+// the reminder steps of a start; bound like the commands.
+void CreateWorkingObjects();
+void DisposeWorkingObjects();
+void FindDueReminders(bool reminderRun);   // the search behind Find reminders for Now
+Text AppointmentNow();                      // today's calendar slot for the current time
 
 }  // namespace quirls

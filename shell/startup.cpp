@@ -10,7 +10,18 @@
 #include "platform/country.h"
 #include "platform/files.h"
 #include "platform/programdir.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
 #include "platform/text.h"
+#include "shell/commands.h"
+#include "shell/mainloop.h"
+#include "shell/mainscreen.h"
+#include "shell/menutree.h"
+#include "tui/dialog.h"
+#include "tui/helpview.h"
+#include "tui/messages.h"
 
 namespace quirls {
 
@@ -116,5 +127,77 @@ void ApplyCountrySetting() {
 }
 
 void WriteGoodbye() { ConsoleLine("Thank you for using Quirls."); }
+
+namespace {
+
+void Shutdown() {
+    DisposeWorkingObjects();
+    DisposeMainScreen();
+    DisposeMenuTree();
+    CloseDataFile();
+    HidePointer();
+    // Leaving the alternate screen gives the user's shell screen and cursor back.
+    StopTerminal();
+    TextAttr = 0x07;
+    WriteGoodbye();
+}
+
+}  // namespace
+
+int RunQuirls(const std::vector<std::string>& parameters) {
+    // Load-time initialisation: country information first; the keyboard's Insert state,
+    // the mouse and the video state come with the terminal.
+    LoadCountryInfo();
+
+    if (!LocateProgramFiles()) {
+        ConsoleLine("Quirls cannot find or make a directory for its data file (set HOME).");
+        return 0;
+    }
+    SetHelpFile(TextFromPath(HelpFilePath));
+    ReplaceSampleStub(DataFileName, FindCompanionFile(ProgramDir, DirectoryOf(ProgramPath), "SAMPLES.DAT"));
+    if (!OpenOrCreateDataFile(DataFileName)) return 0;
+
+    // The DOS screen saved at start is the terminal's alternate screen, entered here and
+    // left at shutdown.
+    switch (StartTerminal()) {
+        case TerminalStart::Started: break;
+        case TerminalStart::TooSmall:
+            CloseDataFile();
+            return 0;
+        case TerminalStart::NotATerminal:
+            CloseDataFile();
+            ConsoleLine("Quirls needs a terminal.");
+            return 0;
+    }
+    InstallScreenReports();
+    SetDialogHelp(ShowHelp);
+    IsColor = ColorModeFor(Settings.Colors, IsColor);
+    ApplyCountrySetting();
+    TextAttr = 0x07;
+    ClearScreen();
+
+    ReminderRun = HasReminderSwitch(parameters);
+
+    BuildMenuTree();
+    MakeKeyLine();
+    CreateWorkingObjects();
+    DrawMainScreen();
+    EditorRefresh();
+
+    if (ReminderRun || Settings.CheckReminders) FindDueReminders(ReminderRun);
+    if (ReminderRun) {
+        Text appointment = AppointmentNow();
+        // A reminder run with nothing due ends by itself, without waiting for a key.
+        if (GroupSize() == 0 && appointment.empty()) {
+            Shutdown();
+            return 0;
+        }
+        if (!appointment.empty()) Warning("Appointment: " + appointment);
+    }
+
+    RunMainLoop();
+    Shutdown();
+    return 0;
+}
 
 }  // namespace quirls

@@ -46,4 +46,8 @@ void ApplyCountrySetting();
 // Shutdown's last words on the console.
 void WriteGoodbye();
 
+// The whole program: start-up in its fixed order, the main loop, shutdown. Returns the
+// exit code (0 also for every refusal at start-up).
+int RunQuirls(const std::vector<std::string>& parameters);
+
 }  // namespace quirls

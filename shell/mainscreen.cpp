@@ -1,0 +1,160 @@
+// The main screen. The key line and the clock are plain areas written straight to the
+// screen; the status line writes through any window that covers it, so a change of group
+// position shows when the covering menu or dialog closes.
+#include "shell/mainscreen.h"
+
+#include <memory>
+
+#include "datafile/settings.h"
+#include "platform/clock.h"
+#include "platform/country.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/screen.h"
+#include "shell/menutree.h"
+#include "tui/datepicker.h"
+#include "tui/dialog.h"
+#include "tui/helpview.h"
+#include "tui/menu.h"
+#include "tui/palette.h"
+
+namespace quirls {
+
+bool ResidentAlarmLoaded = false;
+
+namespace {
+
+std::unique_ptr<ScreenArea> keyLine;
+std::unique_ptr<ScreenArea> statusLine;
+std::unique_ptr<ScreenArea> clockArea;
+void (*dueCheck)() = nullptr;
+// No second is 0xFFFF, so the first update after start always draws.
+std::uint16_t lastSecond = 0xFFFF;
+
+constexpr int kModifiedColumn = 76;
+constexpr int kInsertColumn = 77;
+
+void DrawKeyLine() {
+    const std::uint8_t text = PaletteAttr(2), keys = PaletteAttr(16);
+    keyLine->SetColor(text);
+    keyLine->Fill(' ');
+    struct Label { int col; const char* text; bool key; };
+    static const Label labels[] = {
+        {18, "F2", true},   {26, "F3", true},     {34, "F4", true},        {44, "F6", true},
+        {52, "Alt-X", true}, {64, "<+>", true},   {69, "<->", true},
+        {2, "Alt+letter=Menu\xBA", false}, {20, "=Save\xB3", false}, {28, "=Find\xB3", false},
+        {36, "=Delete\xB3", false}, {46, "=List\xB3", false}, {57, "=Exit\xBA ", false}, {67, " ", false},
+    };
+    for (const Label& label : labels)
+        keyLine->WriteAtColor(label.col, 1, Text::FromBytes(label.text), label.key ? keys : text);
+}
+
+}  // namespace
+
+void MakeKeyLine() {
+    if (keyLine) return;
+    keyLine = OpenArea(ScreenRows, 1, ScreenCols, 1);
+    DrawKeyLine();
+}
+
+ScreenArea* TheKeyLine() { return keyLine.get(); }
+ScreenArea* TheStatusLine() { return statusLine.get(); }
+
+void ShowInsertMark() {
+    if (keyLine) keyLine->WriteAtColor(kInsertColumn, 1, InsertMode ? "Ins" : "Ovr", PaletteAttr(2));
+}
+
+void ShowModifiedMark(bool modified) {
+    if (keyLine) keyLine->WriteAtColor(kModifiedColumn, 1, modified ? "*" : " ", PaletteAttr(2));
+}
+
+void ShowGroupPosition(std::uint16_t groupSize, std::uint16_t position) {
+    if (!statusLine) return;
+    // Both parts are padded to the end of the row so that a shorter figure leaves none of
+    // a longer one behind.
+    statusLine->WriteAt(69, 1, position == 0 ? Text("    New") : PadLeft(NumberToText(position), 7));
+    Text size = groupSize == 0 ? Text() : Text("/") + NumberToText(groupSize);
+    statusLine->WriteAt(76, 1, PadRight(size, static_cast<std::size_t>(ScreenCols - 75)));
+}
+
+Text ClockCells(int hour, int minute, int second, bool clock24, char separator) {
+    Text cells(6, '\0');
+    if (!clock24) {
+        cells.at(5) = hour > 12 ? 'p' : 'a';
+        if (hour > 12) hour -= 12;
+    }
+    Text h = PadLeft(NumberToText(hour), 2);
+    cells.at(0) = static_cast<char>(h[0]);
+    cells.at(1) = static_cast<char>(h[1]);
+    cells.at(2) = second % 2 == 1 ? separator : ' ';
+    Text m = PadLeft(NumberToText(minute), 2, '0');
+    cells.at(3) = static_cast<char>(m[0]);
+    cells.at(4) = static_cast<char>(m[1]);
+    return cells;
+}
+
+void UpdateClock() {
+    if (!clockArea) return;
+    DateTime now = CurrentDateTime();
+    if (now.second == lastSecond) return;
+    std::uint8_t savedAttr = TextAttr;
+    std::uint16_t shape = CursorShape();
+    int x = WhereX(), y = WhereY();
+    HideCursor();
+    Text cells = ClockCells(now.hour, now.minute, now.second, Country.Clock24 != 0, Country.TimeSeparator);
+    for (int i = 0; i < 6; ++i)
+        if (cells[i] != 0) clockArea->WriteAtColor(i + 1, 1, cells.substr(i, 1), 0x70);
+    lastSecond = static_cast<std::uint16_t>(now.second);
+    GotoXY(x, y);
+    SetCursorShape(shape);
+    TextAttr = savedAttr;
+    if (now.second % 2 == 0 && Settings.AlarmOnDue && dueCheck) dueCheck();
+}
+
+void ResetClock() { lastSecond = 0xFFFF; }
+
+void SetDueReminderCheck(void (*check)()) { dueCheck = check; }
+
+void DrawMainScreen() {
+    HideCursor();
+    MakeKeyLine();
+    ShowInsertMark();
+    statusLine = OpenArea(2, 1, ScreenCols, 1);
+    statusLine->WriteThrough = true;
+    statusLine->SetColor(0x07);
+    statusLine->Fill(' ');
+    ShowGroupPosition(0, 0);
+    DrawMenuBar(TheMenuBar());
+    clockArea = OpenArea(1, 74, 6, 1);
+    clockArea->SetColor(0x70);
+    UpdateClock();
+    SetDialogIdle(UpdateClock);
+    SetMenuIdle(UpdateClock);
+    SetHelpIdle(UpdateClock);
+    SetDatePickerIdle(UpdateClock);
+    RestoreCursor();
+}
+
+void DisposeMainScreen() {
+    SetDialogIdle(nullptr);
+    SetMenuIdle(nullptr);
+    SetHelpIdle(nullptr);
+    SetDatePickerIdle(nullptr);
+    clockArea.reset();
+    statusLine.reset();
+    keyLine.reset();
+}
+
+void ShowAbout() {
+    MessageBox box(50, 20);
+    box.SetColor(0x70);
+    box.WriteAt(10, 3, "Q u i r l s  1.7.05");
+    box.WriteAt(10, 5, "A personal information manager");
+    box.WriteAt(10, 8, NumberToText(MemAvail()) + " bytes free");
+    if (ResidentAlarmLoaded) box.WriteAt(10, 14, "QAlarm loaded");
+    box.DrawAll();
+    KeyText key;
+    box.RunTimed(key);
+}
+
+}  // namespace quirls

@@ -1,0 +1,45 @@
+// The main screen: menu bar with the clock in its right corner, the status line with the
+// group position, the editor window, and the key line with its labels and marks.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+#include "tui/window.h"
+
+namespace quirls {
+
+// Makes the key line (bottom row) and draws it; the editor is created over it.
+void MakeKeyLine();
+ScreenArea* TheKeyLine();
+ScreenArea* TheStatusLine();
+
+// Start-up's drawing of the screen: key line, status line, menu bar, clock; installs the
+// clock as the idle procedure of the dialogs, menus, help viewer and date picker.
+void DrawMainScreen();
+void DisposeMainScreen();
+
+void ShowInsertMark();                 // "Ins" or "Ovr" at column 77 of the key line
+void ShowModifiedMark(bool modified);  // "*" or a blank at column 76
+// Status line: the position right-aligned in columns 69-75 ("New" for 0), then "/" and the
+// size from column 76 (blanks for an empty group); the rest of the row is blank.
+void ShowGroupPosition(std::uint16_t groupSize, std::uint16_t position);
+
+// The idle procedure: redraws the clock when the second has changed; on even seconds runs
+// the due-reminder check when the settings ask for alarms.
+void UpdateClock();
+// Forgets the second last shown, so the next update draws.
+void ResetClock();
+// The due-reminder check UpdateClock runs; none until the reminders install it.
+void SetDueReminderCheck(void (*check)());
+
+// Whether the resident alarm answered at start-up (the About box says so).
+extern bool ResidentAlarmLoaded;
+void ShowAbout();
+
+// The clock's six cells for a time, as UpdateClock writes them: hour right-aligned in 2,
+// the separator (blank on even seconds), minutes, and "a"/"p" for 12-hour time. With a
+// 24-hour clock the sixth cell is not written and comes back as '\0'.
+Text ClockCells(int hour, int minute, int second, bool clock24, char separator);
+
+}  // namespace quirls
