@@ -1,0 +1,341 @@
+// Group import and export over the group text format (notes/grouptext.h).
+//
+// Export walks the group from its first member to the New record, writing each quirl as it
+// is shown, so what is written is exactly what the editor shows (encrypted texts in plain,
+// tagged to be stored encrypted again). Import fills the New record from the file one quirl
+// at a time and saves it as a new quirl; it never touches a stored quirl, so stopping at any
+// point leaves the data file consistent with the quirls imported so far.
+#include "notes/groupfile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datafile/blockfile.h"
+#include "datafile/report.h"
+#include "datafile/settings.h"
+#include "editor/documentreader.h"
+#include "notes/editorlink.h"
+#include "notes/group.h"
+#include "notes/grouptext.h"
+#include "notes/notesui.h"
+#include "notes/quirl.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "tui/dialog.h"
+#include "tui/fields.h"
+#include "tui/helpfile.h"
+
+namespace quirls {
+
+namespace {
+
+// Below this many free bytes on the data file's drive the import stops.
+constexpr std::int64_t ImportDiskReserve = 10240;
+// The export's write buffer.
+constexpr std::size_t ExportBufferSize = 4096;
+// The recognition of word-processor files looks at this many bytes.
+constexpr std::size_t RecognitionBytes = 2000;
+
+// Buffered writes to the export file; after the first failure nothing more is written.
+class ExportWriter {
+public:
+    explicit ExportWriter(FileHandle file) : file_(file) { buffer_.reserve(ExportBufferSize); }
+    bool Put(const std::string& bytes) {
+        if (failed_) return false;
+        buffer_ += bytes;
+        if (buffer_.size() >= ExportBufferSize) Flush();
+        return !failed_;
+    }
+    bool Flush() {
+        if (!failed_ && !buffer_.empty()) {
+            long written = WriteFile(file_, buffer_.data(), buffer_.size());
+            failed_ = written != static_cast<long>(buffer_.size());
+        }
+        buffer_.clear();
+        return !failed_;
+    }
+
+private:
+    FileHandle file_;
+    std::string buffer_;
+    bool failed_ = false;
+};
+
+// Word-processor files come through the document reader; their lines are CP437 already.
+class DocumentLineSource : public GroupLineSource {
+public:
+    explicit DocumentLineSource(std::unique_ptr<DocumentReader> reader) : reader_(std::move(reader)) {}
+    bool AtEnd() const override { return reader_->AtEnd(); }
+    Text ReadLine(bool) override { return reader_->ReadLine(); }
+
+private:
+    std::unique_ptr<DocumentReader> reader_;
+};
+
+// A head of a file that is UTF-8 (allowing a character cut at its end) is plain text: the
+// word-processor formats are byte formats that are never valid UTF-8, but the UTF-8 form of
+// some letters (ï, î) holds the bytes that would count as XyWrite's « and ».
+bool HeadIsUtf8(std::string_view head) {
+    for (std::size_t cut = 0; cut < 4 && cut <= head.size(); ++cut) {
+        if (IsValidUtf8(head.substr(0, head.size() - cut))) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<GroupLineSource> SourceFor(std::string bytes) {
+    std::string_view head = std::string_view(bytes).substr(0, RecognitionBytes);
+    DocumentKind kind = HeadIsUtf8(head)
+                            ? DocumentKind::PlainText
+                            : DocumentReader::Recognise(head, static_cast<std::int64_t>(bytes.size()));
+    if (kind == DocumentKind::PlainText || kind == DocumentKind::Unknown)
+        return std::make_unique<GroupTextSource>(std::move(bytes));
+    return std::make_unique<DocumentLineSource>(DocumentReader::FromBytes(bytes, kind));
+}
+
+// Reads a whole file; false when it cannot be opened or read (a directory included).
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    FileHandle file;
+    if (OpenFile(path, OpenMode::ReadOnly, file) != DosOk) return false;
+    bytes.clear();
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        long got = ReadFile(file, buffer, sizeof buffer);
+        if (got < 0) { ok = false; break; }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    CloseFile(file);
+    return ok;
+}
+
+bool DiskHasRoom() {
+    std::int64_t free = FreeSpace(Data.Name);
+    return free < 0 || free > ImportDiskReserve;   // an unknown figure does not stop the import
+}
+
+// "There is text in the New record:" with Save it, Junk it and Abort; Escape is Abort.
+enum class NewRecordAnswer : std::uint8_t { Save = 0, Junk = 1, Abort = 2 };
+
+NewRecordAnswer AskAboutNewRecord() {
+    Dialog dialog(40, 9);
+    dialog.WriteAt(2, 2, "There is text in the New record:");
+    std::uint8_t choice = static_cast<std::uint8_t>(NewRecordAnswer::Abort);
+    dialog.Add(std::make_unique<ButtonBar>(5, 4, choice, 3, Text("Save itJunk it Abort"), 7,
+                                           "GrImp5"_help));
+    dialog.DrawAll();
+    KeyText key;
+    dialog.Run(key);
+    if (key == KeyEsc || choice > 2) return NewRecordAnswer::Abort;
+    return static_cast<NewRecordAnswer>(choice);
+}
+
+}  // namespace
+
+Text UnableToOpenText(const Text& fileName) {
+    return Text("Unable to open file ") + '"' + fileName + '"' + '!';
+}
+
+// --- Export -----------------------------------------------------------------------
+
+bool WriteGroupFile(const Text& fileName, const Text& separator, bool withSettings) {
+    Group& group = TheGroup();
+    if (fileName.empty() || group.MemberCount() == 0) return false;
+    std::string path = PathFromText(fileName);
+    FileHandle probe;
+    if (OpenFile(path, OpenMode::ReadOnly, probe) == DosOk || FileExists(path)) {
+        CloseFile(probe);
+        ReportWarning("File already exists.  Aborting.");
+        return false;
+    }
+    FileHandle file;
+    if (CreateFile(path, file) != DosOk) {
+        ReportWarning(UnableToOpenText(fileName));
+        return false;
+    }
+
+    ExportWriter writer(file);
+    group.GoToMember(0);
+    group.GoToMember(1);
+    EditorLink& editor = TheEditorLink();
+    bool ok = true;
+    while (ok) {
+        {
+            Ui().OpenStatus("Writing...");
+            std::string quirl;
+            if (withSettings) quirl += GroupTagLines(CurrentQuirlSettings);
+            for (std::size_t i = 0; i < editor.LineCount(); ++i) {
+                quirl += ToUtf8(editor.Line(i));
+                quirl += '\n';
+            }
+            ok = writer.Put(quirl) && writer.Put(ToUtf8(separator) + "\n");
+            Ui().CloseStatus();
+        }
+        group.StepGroup(+1);
+        if (group.CurrentIndex() == 0) break;
+    }
+    writer.Flush();
+    CloseFile(file);
+    return true;
+}
+
+void ExportGroup() {
+    Text fileName = Settings.GroupFileName;
+    Text separator = Settings.Separator;
+    std::uint8_t withSettings = 0;
+    std::uint8_t choice = 0;
+    KeyText key;
+    {
+        Dialog dialog(40, 15);
+        dialog.WriteAt(2, 1, "Export Group to text file:");
+        dialog.WriteAt(2, 3, "File name:");
+        dialog.Add(std::make_unique<FileNameField>(2, 4, fileName, 36, "GrEx1"_help));
+        dialog.WriteAt(2, 6, "Quirl separator string:");
+        dialog.Add(std::make_unique<TextField>(2, 7, separator, 36, "GrEx2"_help));
+        dialog.Add(std::make_unique<CheckBox>(2, 9, withSettings, "Include settings", "GrEx3"_help));
+        dialog.AddOkCancel(choice);
+        dialog.Run(key);
+        if (key == KeyEsc || choice == 1) {
+            dialog.RestoreAll();
+            return;
+        }
+    }
+    if (fileName.empty() || TheGroup().MemberCount() == 0) return;
+    if (!WriteGroupFile(fileName, separator, withSettings != 0)) return;
+    Settings.GroupFileName = fileName;
+    Settings.Separator = separator;
+}
+
+// --- Import -----------------------------------------------------------------------
+
+void ImportGroupFile(const Text& fileName, const Text& separator, bool includeSeparator,
+                     bool readSettings) {
+    std::string bytes;
+    if (!ReadWholeFile(PathFromText(fileName), bytes)) {
+        ReportWarning(UnableToOpenText(fileName));
+        return;
+    }
+    std::unique_ptr<GroupLineSource> source = SourceFor(std::move(bytes));
+    GroupReadOptions options{separator, includeSeparator, readSettings};
+    Group& group = TheGroup();
+    EditorLink& editor = TheEditorLink();
+    MemoryLowCheck memoryLow = [](std::size_t held) {
+        return static_cast<std::int64_t>(MemAvail()) - static_cast<std::int64_t>(held) <
+               static_cast<std::int64_t>(ImportMemoryReserve);
+    };
+
+    std::vector<Text> lines;
+    while (!source->AtEnd()) {
+        GroupQuirlEnd end;
+        {
+            Ui().OpenStatus("Reading...");
+            CurrentQuirlSettings.Init();
+            lines.clear();
+            end = ReadGroupQuirl(*source, options, CurrentQuirlSettings, lines, memoryLow);
+            editor.ClearText();
+            for (const Text& line : lines) {
+                if (!editor.AppendLine(line)) {
+                    end = GroupQuirlEnd::LowMemory;
+                    break;
+                }
+            }
+            editor.SetBodyPosition(0);
+            editor.SetChanged(true);
+            if (end == GroupQuirlEnd::LowMemory) ReportWarning("Not enough memory!");
+            Ui().CloseStatus();
+        }
+        if (editor.IsBlank()) {
+            // Nothing to save; the New record is left empty for the next quirl.
+            editor.ClearText();
+        } else {
+            group.SaveCurrent(true);
+            group.StepGroup(-1);
+            group.GoToMember(0);
+        }
+        if (end == GroupQuirlEnd::EndOfFile || !DiskHasRoom()) break;
+    }
+    editor.ClearText();
+    editor.SetChanged(false);
+    CurrentQuirlSettings.Init();
+}
+
+bool ImportMatchingFiles(const Text& fileName, const Text& separator, bool includeSeparator,
+                         bool readSettings) {
+    std::string pattern = FullPath(PathFromText(fileName));
+    std::string directory = DirectoryOf(pattern);
+    std::vector<DirEntry> entries;
+    std::vector<std::string> files;
+    if (FindFiles(pattern, AttrReadOnly | AttrArchive, entries) == DosOk) {
+        for (const DirEntry& entry : entries) {
+            if (entry.attributes & AttrDirectory) continue;
+            // A file that cannot be read counts as not there, so that the question about the
+            // New record is asked only when something will be imported.
+            FileHandle probe;
+            if (OpenFile(directory + entry.name, OpenMode::ReadOnly, probe) != DosOk) continue;
+            CloseFile(probe);
+            files.push_back(directory + entry.name);
+        }
+    }
+    if (files.empty()) {
+        ReportWarning(UnableToOpenText(fileName));
+        return false;
+    }
+
+    Group& group = TheGroup();
+    group.GoToMember(0);
+    EditorLink& editor = TheEditorLink();
+    if (!editor.IsBlank()) {
+        switch (AskAboutNewRecord()) {
+        case NewRecordAnswer::Save: group.SaveCurrent(); break;
+        case NewRecordAnswer::Junk:
+            editor.ClearText();
+            editor.SetChanged(false);
+            CurrentQuirlSettings.Init();
+            break;
+        case NewRecordAnswer::Abort: return false;
+        }
+    }
+
+    for (const std::string& file : files) {
+        if (!DiskHasRoom()) break;
+        ImportGroupFile(TextFromPath(file), separator, includeSeparator, readSettings);
+    }
+    if (!DiskHasRoom()) ReportWarning("Ran out of disk space!");
+    return true;
+}
+
+void ImportGroup() {
+    Text fileName = Settings.GroupFileName;
+    Text separator = Settings.Separator;
+    std::uint8_t includeSeparator = Settings.IncludeSeparator;
+    std::uint8_t readSettings = 1;
+    std::uint8_t choice = 0;
+    KeyText key;
+    {
+        Dialog dialog(40, 18);
+        dialog.WriteAt(2, 1, "Import Group from text file:");
+        dialog.WriteAt(2, 3, "File name:");
+        dialog.Add(std::make_unique<FileNameField>(2, 4, fileName, 36, "GrImp1"_help));
+        dialog.WriteAt(2, 5, "(Wild cards accepted)");
+        dialog.WriteAt(2, 7, "Quirl separator string:");
+        dialog.Add(std::make_unique<TextField>(2, 8, separator, 36, "GrImp2"_help));
+        dialog.Add(std::make_unique<CheckBox>(2, 10, includeSeparator, "Include separator in quirl",
+                                              "GrImp3"_help));
+        dialog.Add(std::make_unique<CheckBox>(2, 12, readSettings, "Read settings", "GrImp4"_help));
+        dialog.AddOkCancel(choice);
+        dialog.Run(key);
+        if (key == KeyEsc || choice == 1) {
+            dialog.RestoreAll();
+            return;
+        }
+    }
+    if (fileName.empty() || separator.empty()) return;
+    ImportMatchingFiles(fileName, separator, includeSeparator != 0, readSettings != 0);
+    Settings.GroupFileName = fileName;
+    Settings.Separator = separator;
+    FlushDataFile();
+}
+
+}  // namespace quirls

@@ -1,0 +1,40 @@
+// Group import and export: the two Group menu commands over the group text format.
+//
+// Export writes every member of the group to a new file (it never overwrites one); import
+// reads every file matching a name that may hold wild cards and saves each quirl found as a
+// new quirl at the end of the group. A failed import changes nothing already stored: the
+// only stored changes it makes are new quirls.
+#pragma once
+
+#include "platform/text.h"
+
+namespace quirls {
+
+// Group > Export group to text file: the dialog, then WriteGroupFile.
+void ExportGroup();
+// Group > Import group from text file: the dialog, then ImportMatchingFiles.
+void ImportGroup();
+
+// Everything the export does after its dialog. Refuses a name that already exists
+// ("File already exists.  Aborting.") and one that cannot be created ("Unable to open file");
+// a write that fails ends the file silently after the last complete quirl. False when
+// nothing was written.
+bool WriteGroupFile(const Text& fileName, const Text& separator, bool withSettings);
+
+// Everything the import does after its dialog: the files matching `fileName` (wild cards in
+// its last component), the question about text in the New record, each file in turn while
+// the data file's drive has room. False when nothing matched (after the warning) or the
+// user chose Abort.
+bool ImportMatchingFiles(const Text& fileName, const Text& separator, bool includeSeparator,
+                         bool readSettings);
+
+// Reads one file and saves every non-blank quirl in it as a new quirl. The New record is
+// empty on entry and is left empty. A file that cannot be opened gives the "Unable to open
+// file" warning and adds nothing.
+void ImportGroupFile(const Text& fileName, const Text& separator, bool includeSeparator,
+                     bool readSettings);
+
+// The warning text for a file that cannot be opened or created.
+Text UnableToOpenText(const Text& fileName);
+
+}  // namespace quirls

@@ -1,0 +1,213 @@
+// Import and export against a real data file: quirls stored, written out, read back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datafile/blockfile.h"
+#include "datafile/report.h"
+#include "datafile/settings.h"
+#include "groupfile_fixture.h"
+#include "notes/group.h"
+#include "notes/groupfile.h"
+#include "notes/grouptext.h"
+#include "notes/quirl.h"
+#include "platform/headless.h"
+#include "tui/datetime.h"
+
+namespace quirls {
+namespace {
+
+class GroupFileTest : public StoreFixture {};
+
+TEST_F(GroupFileTest, TwoQuirlsWithSettingsComeBackFromExport) {
+    QuirlSettings a = Defaults();
+    a.Created = At(1991, 2, 28, 13, 45, 58);
+    a.Activate = At(2030, 5, 1, 8, 30, 0);
+    a.Duration = 90;
+    a.Priority = 4;
+    a.Project = 1;
+    a.Flags = ProtectedFlag | EncryptedFlag;
+    a.Unindexed = 1;
+    QuirlSettings b = Defaults();
+    b.Created = At(2020, 1, 2, 3, 4, 0);
+    Store({Text("alpha one"), Text(""), Text("  alpha three")}, a);
+    Store({Text("beta")}, b);
+
+    ASSERT_TRUE(WriteGroupFile(Path("out.txt"), Text("~"), true));
+    TheGroup().ClearGroup();
+    ASSERT_TRUE(ImportMatchingFiles(Path("out.txt"), Text("~"), false, true));
+    EXPECT_TRUE(warnings.empty());
+
+    auto got = Members();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].lines, (std::vector<Text>{Text("alpha one"), Text(""), Text("  alpha three")}));
+    EXPECT_EQ(got[0].settings.Created, At(1991, 2, 28, 13, 45, 0));
+    EXPECT_EQ(got[0].settings.Modified, 0u);
+    EXPECT_EQ(got[0].settings.Activate, At(2030, 5, 1, 8, 30, 0));
+    EXPECT_EQ(got[0].settings.Duration, 90);
+    EXPECT_EQ(got[0].settings.Priority, 4);
+    EXPECT_EQ(got[0].settings.Project, 1);
+    EXPECT_EQ(got[0].settings.Flags, ProtectedFlag | EncryptedFlag);
+    EXPECT_EQ(got[0].settings.Unindexed, 1);
+    EXPECT_EQ(got[0].record.HasReminder, 1);
+    EXPECT_EQ(got[0].record.IndexPos, 0);
+    EXPECT_EQ(got[1].lines, std::vector<Text>{Text("beta")});
+    EXPECT_EQ(got[1].settings.Created, At(2020, 1, 2, 3, 4, 0));
+    EXPECT_EQ(got[1].settings.Flags, 0);
+    EXPECT_EQ(Settings.QuirlCount, 4);
+}
+
+// Every character 20h-FFh in lines up to the editor's 79, some quirls encrypted: export
+// then import gives every quirl back byte for byte, the encrypted ones stored scrambled.
+TEST_F(GroupFileTest, EveryCharacterRoundTripsThroughTheDataFile) {
+    std::string all;
+    for (int c = 0x20; c <= 0xFF; ++c) all.push_back(static_cast<char>(c));
+    std::vector<std::vector<Text>> texts;
+    for (std::size_t width : {79u, 40u, 13u, 1u}) {
+        std::vector<Text> lines;
+        for (std::size_t i = 0; i < all.size(); i += width) lines.push_back(Text::FromBytes(all.substr(i, width)));
+        texts.push_back(lines);
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        QuirlSettings s = Defaults();
+        if (i % 2 == 0) s.Flags = EncryptedFlag;
+        Store(texts[i], s);
+    }
+    ASSERT_TRUE(WriteGroupFile(Path("all.txt"), Text("~~~"), true));
+    TheGroup().ClearGroup();
+    ASSERT_TRUE(ImportMatchingFiles(Path("all.txt"), Text("~~~"), false, true));
+
+    auto got = Members();
+    ASSERT_EQ(got.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].lines, texts[i]);
+        bool encrypted = i % 2 == 0;
+        EXPECT_EQ(got[i].settings.IsEncrypted(), encrypted);
+        EXPECT_EQ(LoadBlock(got[i].record.BodyPos), EncodeBody(texts[i], encrypted));
+    }
+}
+
+TEST_F(GroupFileTest, Utf8FileImportsAsCp437) {
+    WriteBytes("utf8.txt", "caf\xC3\xA9, na\xC3\xAFve, \xC2\xBD\n"
+                           "\xC2\xAB" "quoted" "\xC2\xBB and \xC3\xAE\xC3\xAF twice \xC3\xAE\xC3\xAF\n~\n");
+    ASSERT_TRUE(ImportMatchingFiles(Path("utf8.txt"), Text("~"), false, true));
+    auto got = Members();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].lines, (std::vector<Text>{Text::FromBytes("caf\x82, na\x8Bve, \xAB"),
+                                               Text::FromBytes("\xAEquoted\xAF and \x8C\x8B twice \x8C\x8B")}));
+}
+
+TEST_F(GroupFileTest, WildCardsImportEveryMatchingFile) {
+    WriteBytes("part1.txt", "one\n~\n");
+    WriteBytes("part2.txt", "two\n~\nthree\n");
+    WriteBytes("other.txt", "not this\n");
+    std::filesystem::create_directory(dir / "part3.txt");   // a directory is no file
+    ASSERT_TRUE(ImportMatchingFiles(Path("part*.txt"), Text("~"), false, true));
+    std::vector<Text> firstLines;
+    for (const auto& m : Members()) firstLines.push_back(m.lines.at(0));
+    std::sort(firstLines.begin(), firstLines.end());
+    EXPECT_EQ(firstLines, (std::vector<Text>{Text("one"), Text("three"), Text("two")}));
+}
+
+TEST_F(GroupFileTest, BadImportNamesWarnAndStoreNothing) {
+    std::filesystem::create_directory(dir / "adir");
+    WriteBytes("locked.txt", "x\n");
+    std::filesystem::permissions(dir / "locked.txt", std::filesystem::perms::none);
+    bool lockedIsUnreadable = !std::ifstream(dir / "locked.txt").is_open();   // root reads anyway
+
+    std::vector<const char*> names = {"missing.txt", "adir", "nothing*.txt"};
+    if (lockedIsUnreadable) names.push_back("locked.txt");
+    TheEditorLink().ClearText();
+    TheEditorLink().AppendLine(Text("typed in the New record"));
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        warnings.clear();
+        EXPECT_FALSE(ImportMatchingFiles(Path(name), Text("~"), false, true));
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], UnableToOpenText(Path(name)));
+    }
+    EXPECT_EQ(Settings.QuirlCount, 0);
+    EXPECT_EQ(TheEditorLink().LineCount(), 1u);   // nothing was asked, nothing junked
+}
+
+TEST_F(GroupFileTest, ExportRefusesAnExistingFileAndAnUncreatableOne) {
+    Store({Text("keep")}, Defaults());
+    WriteBytes("exists.txt", "old contents");
+    EXPECT_FALSE(WriteGroupFile(Path("exists.txt"), Text("~"), false));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], Text("File already exists.  Aborting."));
+    EXPECT_EQ(ReadBytes("exists.txt"), "old contents");
+
+    warnings.clear();
+    EXPECT_FALSE(WriteGroupFile(Path("no-such-dir/out.txt"), Text("~"), false));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], UnableToOpenText(Path("no-such-dir/out.txt")));
+
+    warnings.clear();
+    EXPECT_TRUE(WriteGroupFile(Path("plain.txt"), Text("-- end --"), false));
+    EXPECT_EQ(ReadBytes("plain.txt"), "keep\n-- end --\n");
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(GroupFileTest, ExportOfAnEmptyGroupWritesNothing) {
+    EXPECT_FALSE(WriteGroupFile(Path("empty.txt"), Text("~"), true));
+    EXPECT_FALSE(std::filesystem::exists(dir / "empty.txt"));
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(GroupFileTest, BlankQuirlsAreNotSaved) {
+    WriteBytes("blank.txt", "<<PROTECT>>\n~\n   \n~\n~\nreal\n~\n");
+    ASSERT_TRUE(ImportMatchingFiles(Path("blank.txt"), Text("~"), false, true));
+    auto got = Members();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].lines, std::vector<Text>{Text("real")});
+    EXPECT_EQ(got[0].settings.Flags, 0);   // the protect tag belonged to the blank quirl
+    EXPECT_EQ(TheEditorLink().LineCount(), 0u);
+}
+
+TEST_F(GroupFileTest, LowMemoryCutsQuirlsButLosesNoLine) {
+    WriteBytes("long.txt", "l1\nl2\nl3\n~\n");
+    SetHeapBudget(ImportMemoryReserve - 1);
+    ASSERT_TRUE(ImportMatchingFiles(Path("long.txt"), Text("~"), false, true));
+    SetHeapBudget(DefaultHeapBudget);
+    std::vector<Text> lines;
+    for (const auto& m : Members()) lines.insert(lines.end(), m.lines.begin(), m.lines.end());
+    EXPECT_EQ(lines, (std::vector<Text>{Text("l1"), Text("l2"), Text("l3")}));
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings[0], Text("Not enough memory!"));
+}
+
+// The recovery tool's form: tags, scrambled lines, a plain separator.
+TEST_F(GroupFileTest, RecoveredEncryptedQuirlImportsReadable) {
+    std::string secret = "top secret \x82\xE0";
+    std::string scrambled;
+    for (char c : secret) scrambled.push_back(static_cast<char>(c ^ ScrambleMask));
+    WriteBytes("fix.txt", "<<CREATED:06/15/92 09:05>>\r\n<<ENCRYPT>>\r\n<<SOURCEENCRYPTED>>\r\n" +
+                              scrambled + "\r\n~\r\n");
+    ASSERT_TRUE(ImportMatchingFiles(Path("fix.txt"), Text("~"), false, true));
+    auto got = Members();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].lines, std::vector<Text>{Text::FromBytes(secret)});
+    EXPECT_TRUE(got[0].settings.IsEncrypted());
+    EXPECT_EQ(got[0].settings.Created, At(1992, 6, 15, 9, 5, 0));
+}
+
+// A WordPerfect file goes through the document reader: its codes vanish.
+TEST_F(GroupFileTest, WordProcessorFilesAreConverted) {
+    std::string wp = std::string("\xFF" "WPC", 4) + std::string("\x10\x00\x00\x00", 4);
+    wp.resize(16, '\0');
+    wp += "Hello \xC3world\xC3\x0A~\x0A";   // C3 ... C3 is a formatting code
+    WriteBytes("doc.wp", wp);
+    ASSERT_TRUE(ImportMatchingFiles(Path("doc.wp"), Text("~"), false, true));
+    auto got = Members();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].lines, std::vector<Text>{Text("Hello ")});
+}
+
+}  // namespace
+}  // namespace quirls
