@@ -58,6 +58,9 @@ public:
     int hOffset = 0;
     int vTop = 0;
     std::unique_ptr<Window> window;
+
+private:
+    int cursorX_ = 1, cursorY_ = 1;   // where the window's cursor belongs after drawing
 };
 
 }  // namespace quirls

@@ -1,0 +1,218 @@
+// DocumentReader: recognition of the six kinds, their byte rules, and plain text files as
+// they come from DOS and from Linux.
+#include "editor/documentreader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace quirls {
+namespace {
+
+std::vector<std::string> ReadAll(DocumentReader& reader) {
+    std::vector<std::string> lines;
+    while (!reader.AtEnd()) {
+        lines.emplace_back(reader.ReadLine().bytes());
+        if (lines.size() > 100000) break;   // a reader that never ends fails below
+    }
+    return lines;
+}
+
+std::vector<std::string> ReadBytes(std::string_view bytes) {
+    auto reader = DocumentReader::FromBytes(bytes);
+    return ReadAll(*reader);
+}
+
+// --- Fixtures built from the formats' byte rules ------------------------------------------
+
+std::string Bytes(std::initializer_list<int> list) {
+    std::string s;
+    for (int b : list) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+// WordStar up to 4: word ends marked with the top bit, soft returns 8Dh 0Ah, print controls.
+std::string WordStar4Doc() {
+    return "Quic\xEB brow\xEE \x02" "fox\x02 jump\xF3 ove\xF2 th\xE5 laz\xF9 do\xE7 \x8D\x0A"
+           "Thi\xF3 i\xF3 \x13underlined\x13 tex\xF4 wit\xE8 a soft\x1Fhy\xF0hen\x8D\x0A"
+           "Mor\xE5 word\xF3 her\xE5 \x0D\x0A"
+           "\x1A" "after the end of file";
+}
+
+// WordStar 5: a header whose length word points at a closing 1Dh, records and escapes.
+std::string WordStar5Doc() {
+    std::string header(131, '\0');
+    header[0] = 0x1D;
+    header[1] = static_cast<char>(0x80);   // w = 128: the header's last byte is at w + 2
+    header[4] = 0x50;
+    header[130] = 0x1D;
+    return header + "Hello \x1D" + Bytes({0x03, 0x00}) + "abcworld\x0D\x0A" + "Esc\x1BXYape\x0D\x0A";
+}
+
+// WordPerfect 5: "\xFFWPC", the text offset at byte 4, codes of every form.
+std::string WordPerfect5Doc() {
+    std::string header = "\xFFWPC" + Bytes({16, 0}) + std::string(10, 'h');
+    return header + "Bold \xC3\x0C\xC3words\xC4\x0C\xC4 and\x0D" +
+           "\xD0" + Bytes({0x01, 0x04, 0x00, 0x11, 0x22, 0x04, 0x00, 0x01}) + "\xD0margins\x0A" +
+           "\xDA" + Bytes({0x05, 0x01, 0x02, 0x05}) + "\xDA" "font\xA9" "free \xE1Q" + Bytes({0}) + "end\x0A";
+}
+
+// Word for DOS: 31h BEh, byte 120 zero, the text from 128 to the end held at offset 14.
+std::string WordDosDoc() {
+    std::string text = "Word for DOS\x0D\x0Asecond\tline\x0D\x0A";
+    std::string header(128, '\0');
+    header[0] = 0x31;
+    header[1] = static_cast<char>(0xBE);
+    int end = 128 + static_cast<int>(text.size());
+    header[14] = static_cast<char>(end & 0xFF);
+    header[15] = static_cast<char>(end >> 8);
+    return header + text + "\x01\x02" "FORMATTING RUNS";
+}
+
+// XyWrite: commands in guillemets.
+std::string XyWriteDoc() { return "\xAEMDBO\xAF" "Bold\xAEMDNM\xAF text\x0D\x0Anext line\x0D\x0A"; }
+
+TEST(DocumentReader, RecognisesEveryKind) {
+    struct Case { const char* name; std::string bytes; DocumentKind kind; };
+    std::string marks;
+    for (int i = 0; i < 15; ++i) marks += "wor\xE4 ";
+    std::string fewMarks;
+    for (int i = 0; i < 14; ++i) fewMarks += "wor\xE4 ";
+    const Case cases[] = {
+        {"plain", "just text\r\n", DocumentKind::PlainText},
+        {"empty", "", DocumentKind::PlainText},
+        {"wordstar5", WordStar5Doc(), DocumentKind::WordStar5},
+        {"wordstar4", WordStar4Doc(), DocumentKind::WordStar4},
+        {"15 marks", marks, DocumentKind::WordStar4},
+        {"14 marks", fewMarks, DocumentKind::PlainText},
+        {"wordperfect5", WordPerfect5Doc(), DocumentKind::WordPerfect5},
+        {"word", WordDosDoc(), DocumentKind::WordDos},
+        {"xywrite", XyWriteDoc(), DocumentKind::XyWrite},
+        {"one guillemet", "a \xAE b", DocumentKind::PlainText},
+        {"unbalanced guillemets", "\xAE\xAE\xAE\xAF", DocumentKind::PlainText},
+        {"wordstar5 without closing 1Dh", Bytes({0x1D, 0x10, 0x00, 0x00, 0x50}) + "text", DocumentKind::PlainText},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DocumentReader::Recognise(c.bytes, c.bytes.size()), c.kind) << c.name;
+        EXPECT_EQ(DocumentReader::FromBytes(c.bytes)->Kind(), c.kind) << c.name;
+    }
+}
+
+TEST(DocumentReader, WordProcessorTextWithoutCodes) {
+    struct Case { const char* name; std::string bytes; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"wordstar4", WordStar4Doc(),
+         {"Quick brown fox jumps over the lazy dog ", "This is underlined text with a soft-hyphen",
+          "More words here "}},
+        {"wordstar5", WordStar5Doc(), {"Hello world", "EscXape"}},
+        {"wordperfect5", WordPerfect5Doc(), {"Bold words and ", "margins", "font-free Qend"}},
+        {"word", WordDosDoc(), {"Word for DOS", "second line"}},
+        {"xywrite", XyWriteDoc(), {"Bold text", "next line"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadBytes(c.bytes), c.lines) << c.name;
+}
+
+TEST(DocumentReader, HeaderOffsetBeyondTheFileIsNotFollowed) {
+    // WordPerfect: the text then starts after the 6 header bytes examined.
+    std::string wp = "\xFFWPC" + Bytes({0x00, 0x10}) + "text\x0A";
+    EXPECT_EQ(ReadBytes(wp), (std::vector<std::string>{"text"}));
+    // Word for DOS shorter than its header: after 24 bytes.
+    std::string word(24, '\0');
+    word[0] = 0x31;
+    word[1] = static_cast<char>(0xBE);
+    word[14] = 100;
+    word += "short\x0D\x0A";
+    word.resize(121, ' ');   // byte 120 must be zero for the kind
+    word[120] = 0;
+    auto reader = DocumentReader::FromBytes(word);
+    EXPECT_EQ(reader->Kind(), DocumentKind::WordDos);
+    EXPECT_EQ(ReadAll(*reader).at(0), "short");
+}
+
+TEST(DocumentReader, LongParagraphsBreakAtBlanks) {
+    std::string para;
+    for (int i = 0; i < 40; ++i) para += "word" + std::to_string(i % 10) + " ";
+    std::vector<std::string> lines = ReadBytes(para + "\n");
+    ASSERT_GE(lines.size(), 2u);
+    std::string joined;
+    for (const auto& l : lines) {
+        EXPECT_LE(l.size(), DocumentLineLength);
+        EXPECT_EQ(l.back(), ' ');
+        joined += l;
+    }
+    EXPECT_EQ(joined, para);
+    // Without a blank: 70 characters, then the rest.
+    EXPECT_EQ(ReadBytes(std::string(100, 'x') + "\r\n"),
+              (std::vector<std::string>{std::string(70, 'x'), std::string(30, 'x')}));
+    // A line of exactly 78 characters followed by its return gives no empty line after it.
+    EXPECT_EQ(ReadBytes(std::string(78, 'y') + "\r\nnext\r\n"),
+              (std::vector<std::string>{std::string(70, 'y'), std::string(8, 'y'), "next"}));
+}
+
+TEST(DocumentReader, PlainTextLineEndsAndControls) {
+    struct Case { const char* name; std::string bytes; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"crlf", "one\r\ntwo\r\n\r\nfour\r\n", {"one", "two", "", "four"}},
+        {"lf", "one\ntwo\n\nfour", {"one", "two", "", "four"}},
+        {"lone cr", "one\rtwo\r", {"one", "two"}},
+        {"tab is one blank", "a\tb\r\n", {"a b"}},
+        {"control bytes dropped", "a\x01\x02" "b\x1A" "c\n", {"abc"}},
+        {"no final line end", "last", {"last"}},
+        {"utf-8 decoded", "caf\xC3\xA9 na\xC3\xAFve\n", {"caf\x82 na\x8Bve"}},
+        {"cp437 kept", "caf\x82 \xB0\xB1\xB2\r\n", {"caf\x82 \xB0\xB1\xB2"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadBytes(c.bytes), c.lines) << c.name;
+}
+
+TEST(DocumentReader, LongUtf8LineIsNeverCutInsideACharacter) {
+    std::string line;
+    for (int i = 0; i < 3000; ++i) line += "\xC3\xA9";   // 6000 bytes, no blank, no line end
+    std::vector<std::string> lines = ReadBytes(line);
+    std::string joined;
+    for (const auto& l : lines) joined += l;
+    EXPECT_EQ(joined, std::string(3000, '\x82'));
+}
+
+TEST(DocumentReader, ReadsFilesFromDisk) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(testing::TempDir()) / "quirls_docreader";
+    fs::create_directories(dir);
+    struct Case { const char* file; std::string bytes; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"accents.txt", "\xC3\xA9t\xC3\xA9 \xC3\xA0 Z\xC3\xBCrich\n", {"\x82t\x82 \x85 Z\x81rich"}},
+        {"dos.txt", "\x82t\x82\r\nligne\r\n", {"\x82t\x82", "ligne"}},
+        {"unix.txt", "a\nb\n", {"a", "b"}},
+        {"dos-ends.txt", "a\r\nb\r\n", {"a", "b"}},
+        {"long.txt", std::string(100, 'L') + "\n", {std::string(70, 'L'), std::string(30, 'L')}},
+        {"empty.txt", "", {}},
+        {"wordstar.ws", WordStar4Doc(), ReadBytes(WordStar4Doc())},
+    };
+    for (const Case& c : cases) {
+        fs::path path = dir / c.file;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        DocumentReader reader(path.string());
+        EXPECT_EQ(ReadAll(reader), c.lines) << c.file;
+        // WordStar stops at its end-of-file mark; every other kind reads the file to its end.
+        if (std::string(c.file) != "wordstar.ws")
+            EXPECT_EQ(reader.Consumed(), static_cast<std::int64_t>(c.bytes.size())) << c.file;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(DocumentReader, WindowRefillsKeepEveryByte) {
+    // Lines that straddle the 1024-byte window many times.
+    std::string text;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 500; ++i) {
+        std::string l = "line " + std::to_string(i) + std::string(i % 70, '.');
+        text += l + "\r\n";
+        expected.push_back(l);
+    }
+    EXPECT_EQ(ReadBytes(text), expected);
+}
+
+}  // namespace
+}  // namespace quirls
