@@ -196,8 +196,9 @@ TEST(DocumentReader, ReadsFilesFromDisk) {
         DocumentReader reader(path.string());
         EXPECT_EQ(ReadAll(reader), c.lines) << c.file;
         // WordStar stops at its end-of-file mark; every other kind reads the file to its end.
-        if (std::string(c.file) != "wordstar.ws")
+        if (std::string(c.file) != "wordstar.ws") {
             EXPECT_EQ(reader.Consumed(), static_cast<std::int64_t>(c.bytes.size())) << c.file;
+        }
     }
     fs::remove_all(dir);
 }
