@@ -1,0 +1,93 @@
+// Screen tests: a real program in a detached tmux session, driven like a user would.
+//
+//   TmuxSession s(QuirlsBinary("shell/quirls"));   // 80 x 25, its own HOME
+//   ASSERT_TRUE(s.WaitForText("Quirls"));
+//   s.SendKeys("F3");                              // one tmux key name per call and read
+//   s.SendText("hello");                           // literal text
+//   s.Click(10, 5);                                // SGR press and release, 1-based
+//   EXPECT_EQ(s.Line(1).substr(0, 6), " File ");   // the screen read back
+//   EXPECT_EQ(s.AttrAt(1, 1), 0x1F);               // PC attribute of a cell
+//
+// Every session has a tmux server of its own (-L), a fresh temporary HOME with
+// XDG_DATA_HOME=$HOME/.local/share, LC_ALL=C.UTF-8, and remain-on-exit on, so the screen and
+// the exit status can be read after the program ends. The destructor kills the server and
+// removes the temporary directory. Waits poll the screen; none sleeps a fixed time.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quirls::screentest {
+
+// The path of a program in the build tree ($QUIRLS_BUILD_DIR/relative).
+std::string BuildPath(const std::string& relative);
+std::string SourcePath(const std::string& relative);
+
+struct SessionOptions {
+    int cols = 80;
+    int rows = 25;
+    std::vector<std::pair<std::string, std::string>> env;  // extra variables
+    std::string workdir;                                   // default: the temporary HOME
+};
+
+class TmuxSession {
+public:
+    explicit TmuxSession(const std::string& command, SessionOptions options = {});
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    bool Started() const { return started_; }
+    const std::string& Home() const { return home_; }
+    std::string DataHome() const { return home_ + "/.local/share"; }
+    const std::string& Server() const { return server_; }
+
+    // Keys by tmux name ("F1", "S-F2", "C-Left", "M-Space", "KP+", "BTab", "Escape", "Enter").
+    // Each call is one send-keys, which the program reads as one input.
+    void SendKeys(const std::string& keyName);
+    void SendText(const std::string& literal);   // send-keys -l
+    void SendRaw(const std::string& bytes);      // send-keys -H, byte for byte
+    // Raw SGR mouse reports, 1-based cell: button 0 left, 2 right.
+    void MousePress(int col, int row, int button = 0);
+    void MouseRelease(int col, int row, int button = 0);
+    void Click(int col, int row, int button = 0);
+
+    // Polls until `text` appears on the screen (any row), or the timeout passes.
+    bool WaitForText(const std::string& text, int timeoutMs = 10000);
+    // Polls until row `row` (1-based) holds `text` starting at column `col`.
+    bool WaitForTextAt(int col, int row, const std::string& text, int timeoutMs = 10000);
+    bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+    bool WaitForExit(int timeoutMs = 10000);
+
+    // The screen as UTF-8 lines, trailing blanks trimmed; row is 1-based.
+    std::vector<std::string> Lines();
+    std::string Line(int row);
+    std::string Text();                          // every line, "\n" after each
+    // Per cell PC attribute (foreground 0-3, background 4-6, bit 7 bright background) read
+    // from the colours the pane holds; [row-1][col-1].
+    std::vector<std::vector<unsigned char>> Attributes();
+    unsigned char AttrAt(int col, int row);
+    // The characters of each cell as UTF-8, [row-1][col-1].
+    std::vector<std::vector<std::string>> Cells();
+
+    std::pair<int, int> Cursor();                // 1-based column, row
+    bool CursorVisible();
+    std::string Display(const std::string& format);  // tmux display -p
+    bool Exited();
+    int ExitStatus();                            // -1 while running
+
+    // A tmux command against this session's server, returning its output.
+    std::string Tmux(const std::string& args);
+
+private:
+    std::string server_;
+    std::string home_;
+    bool started_ = false;
+};
+
+// Quotes a text for /bin/sh.
+std::string ShellQuote(const std::string& s);
+
+}  // namespace quirls::screentest
