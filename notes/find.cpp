@@ -300,9 +300,10 @@ DateFinder::DateFinder() : ranges(DefaultDateRanges()) {}
 bool DateFinder::Prepare() { return Ui().AskDateRanges(ranges); }
 
 namespace {
+// Packed stamps order as unsigned numbers. Compared as signed, every year from 2044 on
+// would be negative and the default upper bound (2079) would admit nothing.
 bool InRange(PackedDateTime value, PackedDateTime from, PackedDateTime to) {
-    auto v = static_cast<std::int32_t>(value);
-    return static_cast<std::int32_t>(from) <= v && v <= static_cast<std::int32_t>(to);
+    return from <= value && value <= to;
 }
 }  // namespace
 
@@ -329,7 +330,7 @@ bool DueReminderFinder::Matches(const QuirlRecord& record, std::int32_t) {
     QuirlSettings s;
     ReadSettingsForScan(record.QuirlSettingsPos, s);
     if (AlarmHooks().Add) AlarmHooks().Add(s.Activate);
-    return static_cast<std::int32_t>(s.Activate) < static_cast<std::int32_t>(now);
+    return s.Activate < now;   // unsigned, as InRange
 }
 
 void DueReminderFinder::Finish(std::size_t) {

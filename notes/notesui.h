@@ -22,7 +22,7 @@ class FindHistory;
 enum class OnProtected : std::uint8_t { AlwaysDelete = 0, NeverDelete = 1, Ask = 2 };
 enum class EachDeleteAnswer { Delete, Keep, Abort };
 
-// The six bounds of the date search, compared as signed 32-bit packed date-times.
+// The six bounds of the date search, packed date-times compared as unsigned numbers.
 struct DateRanges {
     PackedDateTime CreatedFrom = 0, CreatedTo = 0;
     PackedDateTime ModifiedFrom = 0, ModifiedTo = 0;

@@ -1,0 +1,324 @@
+// Search texts, phrase matching and the scans over a data file.
+#include "tests/notes/notes_fixture.h"
+
+#include "notes/wordindex.h"
+
+namespace quirls::testing {
+namespace {
+
+std::vector<std::string> Tokens(const char* text) {
+    std::vector<std::string> out;
+    for (const Text& t : SplitSearchTokens(UpperCase(text))) out.push_back(ToUtf8(t));
+    return out;
+}
+
+// Phrases written as "WORD WORD op WORD": op is & or |, the last phrase has none.
+std::string Describe(const std::vector<Phrase>& phrases) {
+    std::string out;
+    for (const Phrase& p : phrases) {
+        out += ToUtf8(p.Display).substr(1);
+        if (p.Operator == PhraseOperator::And) out += " & ";
+        if (p.Operator == PhraseOperator::Or) out += " | ";
+    }
+    return out;
+}
+
+TEST(SearchText, TokensAndPhrases) {
+    struct Case {
+        const char* text;
+        const char* phrases;
+    };
+    const Case cases[] = {
+        {"cat dog", "CAT DOG"},
+        {"cat, dog", "CAT & DOG"},
+        {"cat + dog", "CAT & DOG"},
+        {"cat & dog", "CAT & DOG"},
+        {"cat and dog", "CAT & DOG"},
+        {"cat | dog", "CAT | DOG"},
+        {"cat OR dog", "CAT | DOG"},
+        {"cat + + dog", "CAT DOG"},           // the separator run "+ +" is dropped
+        {"cat - dog", "CAT DOG"},
+        {"and cat", "AND CAT"},               // an operator only counts after a word
+        {"cat and or dog", "CAT & OR DOG"},
+        {"Don't", "DON T"},
+        {"cat or dog and bird", "CAT | DOG & BIRD"},
+        {"cat +", "CAT"},                     // a trailing operator is ignored
+        {"cat and", "CAT"},
+        {"  cat  ", "CAT"},
+        {"a b c d e f g h i j k l", "A B C D E F G H I J"},   // at most 10 words a phrase
+        {"+", "+"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Describe(ParseSearchText(c.text)), c.phrases) << c.text;
+    EXPECT_TRUE(ParseSearchText("--- !!").empty());
+    EXPECT_EQ(Tokens("x,y"), (std::vector<std::string>{"X", ",", "Y"}));
+    EXPECT_EQ(SplitSearchTokens("A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A A").size(),
+              MaxSearchTokens);
+}
+
+TEST(SearchText, PhraseMatchingOverWordLists) {
+    struct Case {
+        const char* search;
+        std::vector<Text> text;
+        bool found;
+    };
+    const Case cases[] = {
+        {"cat dog", {"the cat dog"}, true},
+        {"cat dog", {"a cat", "dog here"}, true},          // across a line end
+        {"cat dog", {"dog cat"}, false},
+        {"cat dog", {"cat and the dog"}, false},
+        {"cat, dog", {"dog then cat"}, true},
+        {"cat and dog", {"only cat"}, false},
+        {"cat | dog", {"only dog"}, true},
+        {"cat OR dog", {"neither"}, false},
+        {"and cat", {"cat"}, false},
+        {"and cat", {"this and cat"}, true},
+        {"CAT", {"Cat"}, true},
+        {"Don't", {"DON'T"}, true},
+        {"Don't", {"dont"}, false},
+        {"cat or dog and bird", {"dog bird"}, true},      // (cat OR dog) AND bird
+        {"cat or dog and bird", {"cat"}, false},
+        {"bird and cat or dog", {"dog"}, true},           // (bird AND cat) OR dog
+    };
+    for (const Case& c : cases) {
+        WordList list;
+        BuildWordList(c.text, list);
+        EXPECT_EQ(PhrasesMatch(ParseSearchText(c.search), list.Hashes()), c.found) << c.search;
+    }
+}
+
+TEST(SearchText, WordAtCursor) {
+    struct Case {
+        const char* line;
+        std::size_t column;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"hello world", 1, "hello"},
+        {"hello world", 3, "hello"},
+        {"hello world", 6, "hello"},       // just behind the word
+        {"hello world", 7, "world"},
+        {"hello world", 12, "world"},      // after the end of the line
+        {"it's mine", 3, "it's"},
+        {"  (x)  ", 4, "x"},
+        {"", 1, ""},
+        {"caf\x82 ok", 2, "caf\x82"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WordAtCursor(Text::FromBytes(c.line), c.column), Text::FromBytes(c.word)) << c.line << "@" << c.column;
+    EXPECT_EQ(WordAtCursor(Text(70, 'a'), 1).size(), MaxSearchText);
+}
+
+TEST(SearchText, HistoryGoesBackFromTheNewestAndWraps) {
+    FindHistory h;
+    h.Add("one");
+    h.Add("two");
+    h.Add("three");
+    h.StartBrowsing();
+    EXPECT_EQ(h.Older(), Text("three"));
+    EXPECT_EQ(h.Older(), Text("two"));
+    EXPECT_EQ(h.Older(), Text("one"));
+    EXPECT_EQ(h.Older(), Text("three"));
+}
+
+using Scan = NotesTest;
+
+TEST_F(Scan, WordSearchReplacesTheGroupAndShowsTheFirst) {
+    std::int32_t a = SaveNew(Lines({"the cat sat", "on a mat"}));
+    SaveNew(Lines({"a dog barked"}));
+    std::int32_t c = SaveNew(Lines({"another cat here"}));
+    ASSERT_EQ(TheGroup().MemberCount(), 3);   // saved quirls join the group
+
+    ui.findTexts = {Text("  CAT  ")};
+    FindWordsCommand();
+    EXPECT_EQ(TheGroup().MemberCount(), 2);
+    EXPECT_EQ(TheGroup().Member(1).Position, c);   // newest first
+    EXPECT_EQ(TheGroup().Member(2).Position, a);
+    EXPECT_EQ(TheGroup().CurrentIndex(), 1);
+    EXPECT_EQ(editor.lines, Lines({"another cat here"}));
+    EXPECT_EQ(ui.informs, std::vector<std::string>{"Found 2 matching quirls."});
+    EXPECT_EQ(TheFindHistory().Entries().back(), Text("CAT"));
+
+    ui.informs.clear();
+    ui.findTexts = {Text("sat mat")};   // not consecutive
+    FindWordsCommand();
+    EXPECT_EQ(ui.informs, std::vector<std::string>{"Found no matching quirls."});
+    EXPECT_EQ(TheGroup().MemberCount(), 2);   // the group is left as it was
+
+    ui.informs.clear();
+    ui.findTexts = {Text("sat on")};
+    FindWordsCommand();
+    EXPECT_EQ(ui.informs, std::vector<std::string>{"Found 1 matching quirl."});
+    EXPECT_EQ(TheGroup().MemberCount(), 1);
+
+    // Cancelled and empty texts start no scan; expert mode says nothing.
+    ui.informs.clear();
+    ui.findTexts = {std::nullopt, Text("   ")};
+    FindWordsCommand();
+    FindWordsCommand();
+    Settings.ExpertMode = 1;
+    ui.findTexts = {Text("zebra")};
+    FindWordsCommand();
+    EXPECT_TRUE(ui.informs.empty());
+}
+
+TEST_F(Scan, WordAtCursorStartsTheDialogWithTheWord) {
+    SaveNew(Lines({"find me"}));
+    editor.SetText(Lines({"look for find"}));
+    editor.cursorColumn = 11;
+    ui.findTexts = {Text("find")};
+    FindWordAtCursorCommand();
+    EXPECT_EQ(ui.dialogStartText, "find");
+    EXPECT_EQ(TheGroup().MemberCount(), 1);
+}
+
+TEST_F(Scan, UnindexedQuirlsAndInactiveProjectsAreNeverFound) {
+    CurrentQuirlSettings.Unindexed = 1;
+    editor.SetText(Lines({"secret word"}));
+    std::int32_t unindexed = SaveNewQuirl();
+    EXPECT_EQ(ReadQuirlRecord(unindexed).IndexPos, 0);
+    CurrentQuirlSettings.Init();
+    CurrentQuirlSettings.Project = 3;
+    editor.SetText(Lines({"word in project three"}));
+    SaveNewQuirl();
+    CurrentQuirlSettings.Init();
+    editor.SetText(Lines({"plain word"}));
+    std::int32_t plain = SaveNewQuirl();
+
+    Projects.ProjectActive[3] = 0;
+    ui.findTexts = {Text("word")};
+    FindWordsCommand();
+    ASSERT_EQ(TheGroup().MemberCount(), 1);
+    EXPECT_EQ(TheGroup().Member(1).Position, plain);
+
+    LoadAllCommand();
+    EXPECT_EQ(TheGroup().MemberCount(), 2);   // the unindexed one, not project 3
+    EXPECT_FALSE(TheGroup().Contains(ReadQuirlRecord(plain).NextQuirl));
+    EXPECT_EQ(Settings.QuirlCount, 2);
+
+    Projects.ProjectActive[0] = 0;   // project 0 has its own switch too
+    LoadAllCommand();
+    EXPECT_EQ(TheGroup().MemberCount(), 2);   // nothing found: the group stays
+    EXPECT_EQ(ui.informs.back(), "Found no matching quirls.");
+}
+
+TEST_F(Scan, DueRemindersAreThoseBeforeNow) {
+    std::vector<PackedDateTime> offered;
+    AlarmHooks().Add = [&](PackedDateTime t) { offered.push_back(t); };
+    int handedOff = 0;
+    AlarmHooks().HandOff = [&] { ++handedOff; };
+    auto saveWithReminder = [&](PackedDateTime when, const char* text) {
+        CurrentQuirlSettings.Init();
+        CurrentQuirlSettings.Activate = when;
+        editor.SetText(Lines({text}));
+        return SaveNewQuirl();
+    };
+    std::int32_t earlier = saveWithReminder(Stamp(2026, 3, 15, 10, 29), "a minute ago");
+    saveWithReminder(Stamp(2026, 3, 15, 10, 30), "exactly now");
+    saveWithReminder(Stamp(2026, 3, 16, 9, 0), "tomorrow");
+    saveWithReminder(0, "none");
+
+    FindRemindersCommand(false);
+    ASSERT_EQ(TheGroup().MemberCount(), 1);
+    EXPECT_EQ(TheGroup().Member(1).Position, earlier);
+    EXPECT_EQ(offered.size(), 3u);   // every quirl with a reminder, none without
+    EXPECT_EQ(handedOff, 1);
+    AlarmHooks() = ReminderAlarmHooks();
+
+    // A quiet run with nothing due says nothing.
+    ui.informs.clear();
+    SetClock(2026, 3, 1, 0, 0);
+    FindRemindersCommand(true);
+    EXPECT_TRUE(ui.informs.empty());
+}
+
+TEST_F(Scan, DateRangesWithTheirDefaults) {
+    std::int32_t today = SaveNew(Lines({"made today"}));
+    SetClock(2026, 5, 1, 12, 0);
+    CurrentQuirlSettings.Init();   // a New record's creation time is when it was started
+    std::int32_t later = SaveNew(Lines({"made in May"}));
+
+    DateRanges defaults = DefaultDateRanges();
+    EXPECT_EQ(defaults.CreatedFrom, Stamp(1980, 1, 1, 0, 0));
+    EXPECT_EQ(defaults.ModifiedFrom, 0u);
+    EXPECT_EQ(defaults.CreatedTo, Stamp(2079, 12, 31, 23, 59));
+
+    ui.dateAnswer = defaults;
+    ClearGroupCommand();   // so that finding nothing could not pass for finding both
+    FindByDateCommand();
+    EXPECT_EQ(ui.dialogRanges.ReminderTo, Stamp(2079, 12, 31, 23, 59));
+    EXPECT_EQ(TheGroup().MemberCount(), 2);   // never modified, no reminder: lower bound 0
+
+    DateRanges april = defaults;
+    april.CreatedTo = Stamp(2026, 4, 30, 23, 59);
+    ui.dateAnswer = april;
+    FindByDateCommand();
+    ASSERT_EQ(TheGroup().MemberCount(), 1);
+    EXPECT_EQ(TheGroup().Member(1).Position, today);
+
+    DateRanges modified = defaults;
+    modified.ModifiedFrom = Stamp(2026, 1, 1, 0, 0);
+    ui.dateAnswer = modified;
+    ui.informs.clear();
+    FindByDateCommand();
+    EXPECT_EQ(ui.informs.back(), "Found no matching quirls.");
+    (void)later;
+
+    // Years from 2044 on (negative as signed 32-bit stamps) still order correctly.
+    SetClock(2070, 1, 1, 0, 0);
+    JumpToNewCommand();
+    CurrentQuirlSettings.Init();
+    std::int32_t far = SaveNew(Lines({"far ahead"}));
+    DateRanges from2060 = defaults;
+    from2060.CreatedFrom = Stamp(2060, 1, 1, 0, 0);
+    ui.dateAnswer = from2060;
+    FindByDateCommand();
+    ASSERT_EQ(TheGroup().MemberCount(), 1);
+    EXPECT_EQ(TheGroup().Member(1).Position, far);
+
+    ui.dateAnswer.reset();   // cancelled
+    ui.informs.clear();
+    FindByDateCommand();
+    EXPECT_TRUE(ui.informs.empty());
+}
+
+TEST_F(Scan, OneQuirlBySerial) {
+    SaveNew(Lines({"one"}));
+    std::int32_t two = SaveNew(Lines({"two"}));
+    EXPECT_EQ(FindQuirlBySerial(2), 1u);
+    EXPECT_EQ(TheGroup().Member(1).Position, two);
+    EXPECT_EQ(FindQuirlBySerial(99), 0u);
+}
+
+TEST_F(Scan, ALoopingListIsFatal) {
+    std::int32_t a = SaveNew(Lines({"A"}));
+    std::int32_t b = SaveNew(Lines({"B"}));
+    QuirlRecord ra = ReadQuirlRecord(a);
+    ra.NextQuirl = b;
+    auto bytes = ra.Encode();
+    WriteBlockAt(bytes.data(), a, QuirlRecord::Size, BlockTypeQuirl);
+    ui.findTexts = {Text("nothing")};
+    try {
+        FindWordsCommand();
+        FAIL() << "no fatal error";
+    } catch (const FatalError& e) {
+        EXPECT_STREQ(e.what(), "File corrupted: QLOOP");
+    }
+}
+
+TEST_F(Scan, DamagedBlocksFailAsTheBlockLayerDoes) {
+    std::int32_t a = SaveNew(Lines({"A"}));
+    QuirlRecord ra = ReadQuirlRecord(a);
+    ra.IndexPos = ra.BodyPos + 1;   // not a block header
+    auto bytes = ra.Encode();
+    WriteBlockAt(bytes.data(), a, QuirlRecord::Size, BlockTypeQuirl);
+    ui.findTexts = {Text("a")};
+    try {
+        FindWordsCommand();
+        FAIL() << "no fatal error";
+    } catch (const FatalError& e) {
+        EXPECT_STREQ(e.what(), "File corrupted: BADSIG");
+    }
+}
+
+}  // namespace
+}  // namespace quirls::testing

@@ -1,0 +1,251 @@
+// The group: stepping, saving, rejecting, listing and deleting.
+#include "tests/notes/notes_fixture.h"
+
+namespace quirls::testing {
+namespace {
+
+class GroupTest : public NotesTest {
+protected:
+    // Three saved quirls "one", "two", "three" as members 1 to 3.
+    void SaveThree() {
+        p1 = SaveNew(Lines({"one"}));
+        p2 = SaveNew(Lines({"two"}));
+        p3 = SaveNew(Lines({"three"}));
+    }
+    std::string Shown() const { return editor.lines.empty() ? "" : ToUtf8(editor.lines[0]); }
+    Group& group = TheGroup();
+    std::int32_t p1 = 0, p2 = 0, p3 = 0;
+};
+
+TEST_F(GroupTest, SavingTheNewRecordAddsAMemberAndEmptiesIt) {
+    SaveThree();
+    EXPECT_EQ(group.MemberCount(), 3);
+    EXPECT_EQ(group.CurrentIndex(), 0);
+    EXPECT_EQ(group.Member(3).Position, p3);
+    EXPECT_TRUE(editor.lines.empty());
+    EXPECT_FALSE(editor.IsChanged());
+    EXPECT_EQ(ui.statusCount, 3);
+
+    // A blank New record is not saved.
+    editor.SetText(Lines({"   ", ""}));
+    SaveQuirlCommand();
+    EXPECT_EQ(group.MemberCount(), 3);
+    EXPECT_EQ(Settings.QuirlCount, 3);
+}
+
+TEST_F(GroupTest, TheReminderQuestionUnlessSwitchedOffOrImporting) {
+    Settings.NoReminderPrompt = 0;
+    ui.reminder = Stamp(2026, 6, 1, 8, 0);
+    std::int32_t q = SaveNew(Lines({"remind me"}));
+    EXPECT_EQ(ui.reminderAsked, 1);
+    EXPECT_EQ(ReadQuirlRecord(q).HasReminder, 1);
+    editor.SetText(Lines({"imported"}));
+    group.SaveCurrent(true);
+    EXPECT_EQ(ui.reminderAsked, 1);
+    EXPECT_EQ(group.MemberCount(), 2);
+}
+
+TEST_F(GroupTest, SteppingRunsThroughNewAndBack) {
+    SaveThree();
+    editor.SetText(Lines({"unsaved new text"}));
+    std::vector<std::string> forward;
+    for (int i = 0; i < 5; ++i) {
+        NextQuirlCommand();
+        forward.push_back(std::to_string(group.CurrentIndex()) + ":" + Shown());
+    }
+    EXPECT_EQ(forward, (std::vector<std::string>{"1:one", "2:two", "3:three", "0:unsaved new text", "1:one"}));
+    EXPECT_EQ(Settings.QuirlCount, 3);   // the New record's text was put aside, not saved
+}
+
+TEST_F(GroupTest, PreviousFromNewShowsTheLast) {
+    SaveThree();
+    PreviousQuirlCommand();
+    EXPECT_EQ(group.CurrentIndex(), 3);
+    EXPECT_EQ(Shown(), "three");
+    PreviousQuirlCommand();
+    PreviousQuirlCommand();
+    PreviousQuirlCommand();
+    EXPECT_EQ(group.CurrentIndex(), 0);
+    JumpToNewCommand();
+    EXPECT_EQ(group.CurrentIndex(), 0);
+}
+
+TEST_F(GroupTest, AChangedMemberIsSavedBeforeMovingOn) {
+    SaveThree();
+    NextQuirlCommand();
+    editor.SetText(Lines({"one, edited"}));
+    NextQuirlCommand();
+    EXPECT_EQ(Shown(), "two");
+    PreviousQuirlCommand();
+    EXPECT_EQ(Shown(), "one, edited");
+    EXPECT_EQ(Settings.QuirlCount, 3);
+}
+
+TEST_F(GroupTest, AddingAPositionTwiceKeepsOneMember) {
+    SaveThree();
+    group.AddMember(p2);
+    EXPECT_EQ(group.MemberCount(), 3);
+}
+
+TEST_F(GroupTest, RejectingTheLastAndTheOnlyMember) {
+    SaveThree();
+    PreviousQuirlCommand();   // member 3, the last
+    RejectQuirlCommand();
+    EXPECT_EQ(group.CurrentIndex(), 0);
+    EXPECT_EQ(group.MemberCount(), 2);
+    NextQuirlCommand();
+    RejectQuirlCommand();   // rejecting member 1 shows the next, which becomes 1
+    EXPECT_EQ(group.CurrentIndex(), 1);
+    EXPECT_EQ(Shown(), "two");
+    RejectQuirlCommand();
+    EXPECT_EQ(group.MemberCount(), 0);
+    EXPECT_EQ(group.CurrentIndex(), 0);
+    EXPECT_FALSE(group.InGroupMode());
+    EXPECT_EQ(ListOrder().size(), 3u);   // the quirls stay in the file
+}
+
+TEST_F(GroupTest, ClearAndSelectOnly) {
+    SaveThree();
+    NextQuirlCommand();
+    NextQuirlCommand();
+    SelectThisOnlyCommand();
+    EXPECT_EQ(group.MemberCount(), 1);
+    EXPECT_EQ(group.Member(1).Position, p2);
+    EXPECT_EQ(group.CurrentIndex(), 1);
+    EXPECT_EQ(Shown(), "two");
+    ClearGroupCommand();
+    EXPECT_EQ(group.MemberCount(), 0);
+    EXPECT_EQ(group.CurrentIndex(), 0);
+}
+
+TEST_F(GroupTest, ABlankMemberOffersDeletion) {
+    SaveThree();
+    NextQuirlCommand();
+    NextQuirlCommand();
+    editor.SetText(Lines({"  "}));
+    ui.confirmDelete = false;
+    SaveQuirlCommand();
+    EXPECT_EQ(ui.deleteAsked, 1);
+    EXPECT_EQ(ListOrder().size(), 3u);   // Cancel keeps it
+
+    ui.confirmDelete = true;
+    SaveQuirlCommand();
+    EXPECT_EQ(ui.deleteAsked, 2);
+    EXPECT_EQ(ListOrder(), (std::vector<std::int32_t>{p3, p1}));
+    EXPECT_EQ(group.MemberCount(), 2);
+    EXPECT_EQ(group.CurrentIndex(), 2);
+    EXPECT_EQ(Shown(), "three");
+
+    // In expert mode without asking, also when stepping away from the blank member.
+    Settings.ExpertMode = 1;
+    editor.SetText(Lines({""}));
+    PreviousQuirlCommand();
+    EXPECT_EQ(ui.deleteAsked, 2);
+    EXPECT_EQ(ListOrder(), (std::vector<std::int32_t>{p1}));
+    EXPECT_EQ(group.CurrentIndex(), 1);
+    EXPECT_EQ(Shown(), "one");
+}
+
+TEST_F(GroupTest, DeleteAsksAndRefusesProtectedQuirls) {
+    SaveThree();
+    DeleteQuirlCommand();   // the New record: nothing
+    EXPECT_EQ(ui.deleteAsked, 0);
+    NextQuirlCommand();
+    ui.confirmDelete = false;
+    DeleteQuirlCommand();
+    EXPECT_EQ(ListOrder().size(), 3u);
+    ui.confirmDelete = true;
+    DeleteQuirlCommand();
+    EXPECT_EQ(ListOrder().size(), 2u);
+    EXPECT_EQ(Shown(), "two");
+    EXPECT_EQ(Settings.QuirlCount, 2);
+
+    CurrentQuirlSettings.Flags = ProtectedFlag;
+    DeleteQuirlCommand();
+    EXPECT_EQ(Warnings().back(), "Protected quirl, cannot delete!");
+    EXPECT_EQ(ListOrder().size(), 2u);
+}
+
+TEST_F(GroupTest, ListWindowEnterKeepsTheChoiceEscapeGoesBack) {
+    SaveThree();
+    ui.listChoice = 3;
+    ListGroupCommand();   // from the New record: opens on member 1
+    EXPECT_EQ(ui.listOpenedAt, 1);
+    EXPECT_EQ(group.CurrentIndex(), 3);
+    EXPECT_EQ(Shown(), "three");
+    EXPECT_FALSE(group.Listing());
+    EXPECT_EQ(ToUtf8(group.Member(2).Title), "two");
+    EXPECT_EQ(group.Member(2).Serial, 2);
+
+    ui.listChoice.reset();
+    PreviousQuirlCommand();
+    ListGroupCommand();
+    EXPECT_EQ(group.CurrentIndex(), 2);
+    EXPECT_EQ(Shown(), "two");
+
+    ClearGroupCommand();
+    ListGroupCommand();
+    EXPECT_EQ(Warnings().back(), "Group Empty!");
+    EXPECT_EQ(ui.listRuns, 2);
+}
+
+TEST_F(GroupTest, TitlesAreTheFirstLineCutAndUnscrambled) {
+    CurrentQuirlSettings.Flags = EncryptedFlag;
+    editor.SetText({Text(100, 'T'), "second"});
+    std::int32_t q = SaveNewQuirl();
+    group.AddMember(q);
+    ASSERT_TRUE(group.EnsureTitle(1));
+    EXPECT_EQ(group.Member(1).Title, Text(MaxTitleLength, 'T'));
+}
+
+TEST_F(GroupTest, DeleteAllWithNeverDeleteKeepsTheProtected) {
+    p1 = SaveNew(Lines({"one"}));
+    CurrentQuirlSettings.Flags = ProtectedFlag;
+    editor.SetText(Lines({"guarded"}));
+    group.SaveCurrent();
+    p3 = SaveNew(Lines({"three"}));
+    ASSERT_EQ(group.MemberCount(), 3);
+
+    ui.deleteAllProtected = OnProtected::NeverDelete;
+    DeleteAllCommand();
+    EXPECT_EQ(ui.deleteAllSize, 3);
+    EXPECT_TRUE(ui.confirmEachDefault);
+    ASSERT_EQ(group.MemberCount(), 1);
+    EXPECT_EQ(ListOrder().size(), 1u);
+    EXPECT_EQ(group.Member(1).Position, ListOrder()[0]);
+    EXPECT_EQ(Settings.QuirlCount, 1);
+}
+
+TEST_F(GroupTest, DeleteAllAnswersEachAndStopsOnEscape) {
+    SaveThree();
+    ui.deleteAllConfirmEach = true;
+    ui.eachAnswers = {EachDeleteAnswer::Keep, EachDeleteAnswer::Delete, EachDeleteAnswer::Abort};
+    DeleteAllCommand();
+    EXPECT_EQ(ListOrder(), (std::vector<std::int32_t>{p3, p1}));
+    EXPECT_EQ(group.MemberCount(), 2);
+
+    ui.deleteAllConfirmEach = false;
+    ui.escapeAfter = 1;   // one quirl goes, then Escape
+    DeleteAllCommand();
+    EXPECT_EQ(ListOrder().size(), 1u);
+    EXPECT_EQ(Warnings().back(), "Keyboard ESC abort!");
+
+    ui.deleteAllOk = false;   // Cancel in the dialog
+    DeleteAllCommand();
+    EXPECT_EQ(ListOrder().size(), 1u);
+}
+
+TEST_F(GroupTest, DeleteAllAsksForProtectedQuirls) {
+    CurrentQuirlSettings.Flags = ProtectedFlag;
+    editor.SetText(Lines({"guarded"}));
+    group.SaveCurrent();
+    ui.deleteAllProtected = OnProtected::Ask;
+    ui.protectedAnswer = true;
+    DeleteAllCommand();
+    EXPECT_EQ(ui.protectedAsked, 1);
+    EXPECT_TRUE(ListOrder().empty());
+    EXPECT_EQ(group.MemberCount(), 0);
+}
+
+}  // namespace
+}  // namespace quirls::testing

@@ -1,0 +1,250 @@
+// Quirl records, settings and bodies in a real data file.
+#include "tests/notes/notes_fixture.h"
+
+#include "notes/wordindex.h"
+
+namespace quirls::testing {
+namespace {
+
+using QuirlStorage = NotesTest;
+
+TEST(QuirlRecordBytes, RoundTripInTheStoredOrder) {
+    QuirlRecord r{0x01020304, 100, 200, 300, 0, 77, 1, 5};
+    auto b = r.Encode();
+    EXPECT_EQ(b[0], 0x04);
+    EXPECT_EQ(b[3], 0x01);
+    EXPECT_EQ(b[20], 77);
+    EXPECT_EQ(b[24], 1);
+    EXPECT_EQ(b[25], 5);
+    QuirlRecord back = QuirlRecord::Decode(b);
+    EXPECT_EQ(back.NextQuirl, r.NextQuirl);
+    EXPECT_EQ(back.QuirlSettingsPos, 300);
+    EXPECT_EQ(back.Serial, 77);
+
+    QuirlSettings s;
+    s.Created = 0x11223344;
+    s.Activate = 0x55667788;
+    s.Duration = 0x0102;
+    s.Priority = 9;
+    s.Flags = ProtectedFlag | EncryptedFlag;
+    s.Project = 20;
+    auto sb = s.Encode();
+    EXPECT_EQ(sb[0], 0x44);
+    EXPECT_EQ(sb[8], 0x88);
+    EXPECT_EQ(sb[12], 0x02);
+    EXPECT_EQ(sb[15], 3);
+    EXPECT_EQ(sb[18], 20);
+    QuirlSettings t;
+    t.DecodeFields(sb);
+    EXPECT_EQ(t.Encode(), sb);
+}
+
+TEST(QuirlBody, LineBytesAndTheScramble) {
+    const Text longLine(255, 'x');
+    auto bytes = EncodeBody(std::vector<Text>{longLine, Text(), "abc"}, false);
+    ASSERT_EQ(bytes.size(), 1u + 255 + 1 + 4);
+    EXPECT_EQ(bytes[0], 255);
+    EXPECT_EQ(bytes[256], 0);
+    EXPECT_EQ(bytes[257], 3);
+    EXPECT_EQ(bytes[258], 'a');
+
+    auto scrambled = EncodeBody(std::vector<Text>{"abc"}, true);
+    ASSERT_EQ(scrambled.size(), 4u);
+    EXPECT_EQ(scrambled[0], 3);   // the length byte is never scrambled
+    EXPECT_EQ(scrambled[1], 'a' ^ ScrambleMask);
+    EXPECT_EQ(scrambled[3], 'c' ^ ScrambleMask);
+    EXPECT_EQ(DecodeBody(scrambled, true), std::vector<Text>{"abc"});
+
+    // A length byte running past the end keeps what is there.
+    EXPECT_EQ(DecodeBody(std::vector<std::uint8_t>{5, 'h', 'i'}, false), std::vector<Text>{"hi"});
+}
+
+TEST_F(QuirlStorage, SerialsCountUpAndAreNeverReused) {
+    std::int32_t a = SaveNew(Lines({"first"}));
+    std::int32_t b = SaveNew(Lines({"second"}));
+    EXPECT_EQ(ReadQuirlRecord(a).Serial, 1);
+    EXPECT_EQ(ReadQuirlRecord(b).Serial, 2);
+    DeleteQuirl(b);
+    std::int32_t c = SaveNew(Lines({"third"}));
+    EXPECT_EQ(ReadQuirlRecord(c).Serial, 3);
+    EXPECT_EQ(Settings.NextSerial, 4);
+}
+
+TEST_F(QuirlStorage, NewestFirstAndDeleteRelinks) {
+    std::int32_t a = SaveNew(Lines({"A"}));
+    std::int32_t b = SaveNew(Lines({"B"}));
+    std::int32_t c = SaveNew(Lines({"C"}));
+    EXPECT_EQ(ListOrder(), (std::vector<std::int32_t>{c, b, a}));
+    EXPECT_EQ(Settings.QuirlCount, 3);
+    EXPECT_EQ(FindPredecessor(c), 0);
+    EXPECT_EQ(FindPredecessor(a), b);
+
+    QuirlRecord rb = ReadQuirlRecord(b);
+    DeleteQuirl(b);
+    EXPECT_EQ(ListOrder(), (std::vector<std::int32_t>{c, a}));
+    EXPECT_EQ(ReadQuirlRecord(c).NextQuirl, a);
+    EXPECT_EQ(Settings.QuirlCount, 2);
+    // All five blocks went to the free chain, the settings block last freed at its head.
+    std::vector<std::int32_t> chain;
+    for (std::int32_t p = Data.Header.FreeHead; p != 0 && chain.size() < 20;) {
+        chain.push_back(p);
+        std::uint8_t link[4];
+        ReadBlock(p, link, sizeof link);
+        p = static_cast<std::int32_t>(link[0] | link[1] << 8 | link[2] << 16 | link[3] << 24);
+    }
+    for (std::int32_t p : {b, rb.BodyPos, rb.IndexPos, rb.QuirlSettingsPos})
+        EXPECT_NE(std::find(chain.begin(), chain.end(), p), chain.end()) << p;
+
+    DeleteQuirl(c);
+    EXPECT_EQ(Data.Header.FirstQuirl, a);
+}
+
+TEST_F(QuirlStorage, BodyBlocksHoldTheLinesAsStored) {
+    const Text longLine(255, 'y');
+    std::int32_t q = SaveNew({longLine, Text(), "end"});
+    QuirlRecord r = ReadQuirlRecord(q);
+    std::vector<std::uint8_t> body = BlockData(r.BodyPos);
+    ASSERT_EQ(body.size(), 256u + 1 + 4);
+    EXPECT_EQ(body[0], 255);
+    EXPECT_EQ(body[1], 'y');
+    EXPECT_EQ(body[256], 0);
+
+    // An empty body: Used 0 in a block of capacity 4.
+    editor.SetText({});
+    CurrentQuirlSettings.Init();
+    std::int32_t empty = SaveBody(editor);
+    BlockHeader h = ReadBlockHeader(empty);
+    EXPECT_EQ(h.Used, 0);
+    EXPECT_EQ(h.Capacity, 4);
+    EXPECT_TRUE(LoadBody(empty, editor));
+    EXPECT_EQ(editor.LineCount(), 0u);
+}
+
+TEST_F(QuirlStorage, EncryptedBodyIsScrambledOnDiskAndLoadsBack) {
+    CurrentQuirlSettings.Flags = EncryptedFlag;
+    editor.SetText(Lines({"abc"}));
+    std::int32_t q = SaveNewQuirl();
+    QuirlRecord r = ReadQuirlRecord(q);
+    EXPECT_EQ(BlockData(r.BodyPos), (std::vector<std::uint8_t>{3, 'a' ^ ScrambleMask, 'b' ^ ScrambleMask, 'c' ^ ScrambleMask}));
+    editor.SetText({});
+    std::int32_t serial = 0;
+    ASSERT_TRUE(LoadQuirl(q, serial));
+    EXPECT_EQ(editor.lines, Lines({"abc"}));
+    EXPECT_FALSE(editor.IsChanged());
+    EXPECT_TRUE(CurrentQuirlSettings.IsEncrypted());
+}
+
+TEST_F(QuirlStorage, EncryptDefaultStartsNewQuirlsEncrypted) {
+    Settings.EncryptDefault = 1;
+    CurrentQuirlSettings.Init();
+    EXPECT_TRUE(CurrentQuirlSettings.IsEncrypted());
+    EXPECT_EQ(CurrentQuirlSettings.Created, Stamp(2026, 3, 15, 10, 30));
+    EXPECT_TRUE(CurrentQuirlSettings.dirty);
+}
+
+TEST_F(QuirlStorage, LoadSetsSettingsSerialAndReadOnly) {
+    CurrentQuirlSettings.Flags = ProtectedFlag;
+    CurrentQuirlSettings.Activate = Stamp(2026, 4, 1, 9, 0);
+    CurrentQuirlSettings.Project = 1;
+    editor.SetText(Lines({"kept", "safe"}));
+    std::int32_t q = SaveNewQuirl();
+    QuirlRecord r = ReadQuirlRecord(q);
+    EXPECT_EQ(r.HasReminder, 1);
+    EXPECT_EQ(r.Project, 1);
+
+    CurrentQuirlSettings.Init();
+    editor.SetText({});
+    std::int32_t serial = 0;
+    ASSERT_TRUE(LoadQuirl(q, serial));
+    EXPECT_EQ(serial, 1);
+    EXPECT_TRUE(editor.readOnly);
+    EXPECT_EQ(CurrentQuirlSettings.Activate, Stamp(2026, 4, 1, 9, 0));
+    EXPECT_EQ(CurrentQuirlSettings.position, r.QuirlSettingsPos);
+    EXPECT_FALSE(CurrentQuirlSettings.dirty);
+}
+
+TEST_F(QuirlStorage, LoadFailsWhenMemoryRunsShort) {
+    editor.SetText(Lines({"1", "2", "3", "4"}));
+    std::int32_t q = SaveNewQuirl();
+    editor.lineLimit = 2;
+    std::int32_t serial = 0;
+    EXPECT_FALSE(LoadQuirl(q, serial));
+    EXPECT_EQ(editor.LineCount(), 0u);
+}
+
+TEST_F(QuirlStorage, UpdateRewritesOnlyWhatChanged) {
+    std::int32_t q = SaveNew(Lines({"some words here"}));
+    std::int32_t serial = 0;
+    ASSERT_TRUE(LoadQuirl(q, serial));
+    const QuirlRecord before = ReadQuirlRecord(q);
+
+    // Unchanged text: a new settings block, the old one freed, body and word list kept.
+    SetClock(2026, 3, 16, 8, 0);
+    UpdateQuirl(q);
+    QuirlRecord after = ReadQuirlRecord(q);
+    EXPECT_EQ(after.BodyPos, before.BodyPos);
+    EXPECT_EQ(after.IndexPos, before.IndexPos);
+    EXPECT_NE(after.QuirlSettingsPos, before.QuirlSettingsPos);
+    EXPECT_EQ(Data.Header.FreeHead, before.QuirlSettingsPos);
+    EXPECT_EQ(after.NextQuirl, before.NextQuirl);
+    EXPECT_EQ(after.Serial, before.Serial);
+    EXPECT_EQ(CurrentQuirlSettings.Modified, Stamp(2026, 3, 16, 8, 0));
+
+    // Changed text: a new body and word list, the old ones freed.
+    editor.SetText(Lines({"other words"}));
+    UpdateQuirl(q);
+    QuirlRecord changed = ReadQuirlRecord(q);
+    EXPECT_NE(changed.BodyPos, after.BodyPos);
+    EXPECT_NE(changed.IndexPos, after.IndexPos);
+    WordList list;
+    LoadWordList(changed.IndexPos, list);
+    EXPECT_EQ(list.WordCount, 2);
+    EXPECT_EQ(ReadBlockHeader(after.BodyPos).BlockType, BlockTypeFree);
+    EXPECT_EQ(ReadBlockHeader(after.IndexPos).BlockType, BlockTypeFree);
+
+    // Unindexed: the word list is freed and IndexPos is 0, even with the text unchanged.
+    CurrentQuirlSettings.Unindexed = 1;
+    UpdateQuirl(q);
+    QuirlRecord unindexed = ReadQuirlRecord(q);
+    EXPECT_EQ(unindexed.IndexPos, 0);
+    EXPECT_EQ(ReadBlockHeader(changed.IndexPos).BlockType, BlockTypeFree);
+}
+
+TEST_F(QuirlStorage, HasReminderFollowsActivate) {
+    for (PackedDateTime activate : {PackedDateTime{0}, Stamp(2027, 1, 1, 0, 0)}) {
+        CurrentQuirlSettings.Init();
+        CurrentQuirlSettings.Activate = activate;
+        editor.SetText(Lines({"r"}));
+        std::int32_t q = SaveNewQuirl();
+        EXPECT_EQ(ReadQuirlRecord(q).HasReminder, activate != 0 ? 1 : 0);
+        CurrentQuirlSettings.Activate = 0;
+        UpdateQuirl(q);
+        EXPECT_EQ(ReadQuirlRecord(q).HasReminder, 0);
+    }
+}
+
+TEST_F(QuirlStorage, DamagedListsAreFatalNotHangs) {
+    std::int32_t a = SaveNew(Lines({"A"}));
+    std::int32_t b = SaveNew(Lines({"B"}));
+    // Not in the list at all.
+    std::int32_t stray = ReadQuirlRecord(a).BodyPos;
+    EXPECT_THROW(
+        {
+            try { FindPredecessor(stray); } catch (const FatalError& e) { EXPECT_STREQ(e.what(), "PRECPH"); throw; }
+        },
+        FatalError);
+    // A list that loops back on itself.
+    QuirlRecord ra = ReadQuirlRecord(a);
+    ra.NextQuirl = b;
+    auto bytes = ra.Encode();
+    WriteBlockAt(bytes.data(), a, QuirlRecord::Size, BlockTypeQuirl);
+    try {
+        FindPredecessor(stray);
+        FAIL() << "no fatal error";
+    } catch (const FatalError& e) {
+        EXPECT_STREQ(e.what(), "File corrupted: QLOOP");
+    }
+}
+
+}  // namespace
+}  // namespace quirls::testing
