@@ -4,7 +4,8 @@
 //   DatePicker picker(5, 36, startDate, PaletteAttr(15));
 //   DateStamp chosen = picker.Run();          // the day at 00:00, or 0 after Esc
 //
-// Years stay from 1980 to 2079: moves before January 1980 or after December 2079 stop there.
+// Years stay from 1980 to 2079: a move that would leave them keeps the year at the limit
+// (with the month the move gives).
 // Keys typed ahead while the picker draws are dropped, but a dropped Enter or Esc still ends it.
 #pragma once
 
@@ -25,6 +26,8 @@ public:
 
     void SetDate(DateStamp date);
     DateStamp Run();
+    // One key (or MouseKey with a click pending) as Run handles it; Run ends on Enter or Esc.
+    void HandleKey(KeyText& key);
 
     // Inner (x, y) of the cell that holds `day` of the month shown.
     int CellColumn(int day) const;
@@ -46,7 +49,6 @@ private:
     void EraseCursor(const DateTime& date);
     void ShowCursor(const DateTime& date);
     void HandleMouse(KeyText& key);
-    void HandleKey(KeyText& key);
     int CellOf(const DateTime& date) const;
 
     DateTime initial_, anchor_, current_, shown_, today_;
