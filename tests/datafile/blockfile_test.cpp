@@ -1,0 +1,467 @@
+// The block file: layout of a new file, the header cache, reads and their damage checks,
+// the free chain's choices, the sequential reader and writer, the version upgrade.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
+
+#include "datafile/bytes.h"
+#include "fixture.h"
+
+namespace quirls::testing {
+namespace {
+
+class BlockFileTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        file_ = Path("QUIRLS.DAT");
+    }
+    void CreateAndOpen() {
+        CreateDataFile(file_);
+        ASSERT_EQ(OpenDataFile(file_), 0);
+    }
+    // Appends one block of each capacity (type 2, full), then frees them so that the free
+    // chain holds them in the order given. Returns their positions in that order.
+    std::vector<std::int32_t> MakeFreeChain(const std::vector<std::int32_t>& capacities) {
+        std::vector<std::int32_t> positions;
+        for (std::int32_t capacity : capacities) {
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(capacity), 0xAB);
+            std::int32_t pos = DataFileSize();
+            WriteBlockAt(bytes.data(), pos, capacity, BlockTypeBody);
+            positions.push_back(pos);
+        }
+        for (auto it = positions.rbegin(); it != positions.rend(); ++it) FreeBlock(*it);
+        return positions;
+    }
+    std::vector<std::int32_t> Chain() {
+        std::vector<std::int32_t> chain;
+        for (std::int32_t p = Data.Header.FreeHead; p != 0 && chain.size() < 100;) {
+            chain.push_back(p);
+            std::uint8_t link[4];
+            ReadBlock(p, link, 4);
+            p = GetI32(link);
+        }
+        return chain;
+    }
+    std::string file_;
+};
+
+TEST_F(BlockFileTest, NewFileLayoutAndSettingsAlternateBetweenTwoBlocks) {
+    CreateDataFile(file_);
+    auto bytes = ReadAll(file_);
+    ASSERT_EQ(bytes.size(), 997u);
+    EXPECT_EQ(GetI32(bytes.data()), 4);
+    // Header block at 4 (capacity 33), project table at 54, settings record at 534.
+    BlockHeader header = BlockHeader::Decode(bytes.data() + 4);
+    EXPECT_EQ(header.FID, 4);
+    EXPECT_EQ(header.BlockType, BlockTypeHeader);
+    EXPECT_EQ(header.Capacity, 33);
+    BlockHeader projects = BlockHeader::Decode(bytes.data() + 54);
+    EXPECT_EQ(projects.BlockType, BlockTypeProjects);
+    EXPECT_EQ(projects.Used, 463);
+    BlockHeader settings = BlockHeader::Decode(bytes.data() + 534);
+    EXPECT_EQ(settings.BlockType, BlockTypeSettings);
+    EXPECT_EQ(settings.Used, 446);
+    HeaderBlock image = HeaderBlock::Decode(bytes.data() + 4 + BlockHeaderSize);
+    EXPECT_EQ(image.Version, 3);
+    EXPECT_EQ(image.SettingsPos, 534);
+    EXPECT_EQ(image.ProjectsPos, 54);
+    EXPECT_EQ(image.FreeHead, 0);
+
+    struct stat st;
+    ASSERT_EQ(stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    std::vector<std::int32_t> settingsPositions;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        ASSERT_EQ(OpenDataFile(file_), 0);
+        CloseDataFile();
+        EXPECT_EQ(ReadAll(file_).size(), 1460u) << "cycle " << cycle;
+        ASSERT_EQ(OpenDataFile(file_), 0);
+        settingsPositions.push_back(Data.Header.SettingsPos);
+        AbandonDataFile();
+    }
+    EXPECT_EQ(settingsPositions[0], 997);
+    EXPECT_EQ(settingsPositions[1], 534);
+    EXPECT_EQ(settingsPositions[2], 997);
+    EXPECT_EQ(settingsPositions[3], 534);
+}
+
+TEST_F(BlockFileTest, FreeBlockAtZeroChangesNothing) {
+    CreateAndOpen();
+    auto before = ReadAll(file_);
+    FreeBlock(0);
+    EXPECT_EQ(ReadAll(file_), before);
+    EXPECT_EQ(Data.Header.FreeHead, 0);
+}
+
+struct FreeChainCase {
+    const char* name;
+    std::vector<std::int32_t> capacities;  // in chain order
+    std::int32_t request;
+    FreeChainPolicy policy;
+    int chosen;                  // index into capacities, -1: none
+    bool split;
+    std::vector<std::string> warnings;
+};
+
+void PrintTo(const FreeChainCase& c, std::ostream* os) { *os << c.name; }
+
+class FreeChainChoice : public BlockFileTest, public ::testing::WithParamInterface<FreeChainCase> {};
+
+TEST_P(FreeChainChoice, TakesWholeOrSplitsTheBestFit) {
+    const FreeChainCase& c = GetParam();
+    CreateAndOpen();
+    auto positions = MakeFreeChain(c.capacities);
+    std::int32_t sizeBefore = DataFileSize();
+
+    std::int32_t got = FindFreeBlock(c.request, c.policy);
+    EXPECT_EQ(Warnings(), c.warnings);
+    if (c.chosen < 0) {
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(Chain(), positions);
+        return;
+    }
+    std::int32_t block = positions[static_cast<std::size_t>(c.chosen)];
+    std::int32_t capacity = c.capacities[static_cast<std::size_t>(c.chosen)];
+    std::int32_t size = std::max(c.request, 4);
+    if (!c.split) {
+        EXPECT_EQ(got, block);
+        EXPECT_EQ(ReadBlockHeader(got).Capacity, capacity);
+        auto expected = positions;
+        expected.erase(expected.begin() + c.chosen);
+        EXPECT_EQ(Chain(), expected);
+    } else {
+        // The new block sits at the tail of the free one, which keeps its place in the chain.
+        EXPECT_EQ(got, block + capacity - size);
+        EXPECT_EQ(ReadBlockHeader(got).Capacity, size);
+        EXPECT_EQ(ReadBlockHeader(block).Capacity, capacity - size - BlockHeaderSize);
+        EXPECT_EQ(ReadBlockHeader(block).BlockType, BlockTypeFree);
+        EXPECT_EQ(Chain(), positions);
+        EXPECT_EQ(got + BlockHeaderSize + size, block + BlockHeaderSize + capacity);
+    }
+    EXPECT_EQ(DataFileSize(), sizeBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FreeChainChoice,
+    ::testing::Values(
+        FreeChainCase{"exact", {1000}, 1000, MainProgramFreeChain, 0, false, {}},
+        FreeChainCase{"plus128TakenWhole", {1128}, 1000, MainProgramFreeChain, 0, false, {}},
+        FreeChainCase{"plus129Split", {1129}, 1000, MainProgramFreeChain, 0, true, {}},
+        FreeChainCase{"tooSmall", {999}, 1000, MainProgramFreeChain, -1, false, {}},
+        FreeChainCase{"noFitWithinLimitTakesSmallest", {5000, 3000, 2500}, 200, MainProgramFreeChain, 2, true, {}},
+        FreeChainCase{"stopsAtFitWithinLimit", {5000, 4500, 800, 450}, 400, MainProgramFreeChain, 2, true, {}},
+        FreeChainCase{"firstOfEqualWins", {600, 600}, 500, MainProgramFreeChain, 0, false, {}},
+        FreeChainCase{"requestZeroIsFour", {4}, 0, MainProgramFreeChain, 0, false, {}},
+        FreeChainCase{"requestThreeIsFour", {4, 3000}, 3, MainProgramFreeChain, 0, false, {}},
+        FreeChainCase{"mainStopsEarlyAndSplits", {1200, 1050}, 1000, MainProgramFreeChain, 0, true, {}},
+        FreeChainCase{"monitorGoesOnAndTakesWhole", {1200, 1050}, 1000, MonitorFreeChain, 1, false, {}},
+        FreeChainCase{"monitorSplitsAt65", {1065}, 1000, MonitorFreeChain, 0, true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BlockFileTest, SearchThatStopsEarlyNeverLooksAtTheRest) {
+    CreateAndOpen();
+    auto positions = MakeFreeChain({5000, 4500, 800, 450});
+    // Damage the 450 block: were it examined, the search would warn FSCE.
+    std::uint8_t body[4] = {};
+    WriteBlockAt(body, positions[3], 4, BlockTypeBody);
+    Warnings().clear();
+    EXPECT_EQ(FindFreeBlock(400), positions[2] + 800 - 400);
+    EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(BlockFileTest, NonFreeEntryEndsTheSearchWithWhatWasFound) {
+    CreateAndOpen();
+    auto positions = MakeFreeChain({300, 5000, 200});
+    // Turn the middle entry into a body block: the walk meets it after the 300 fit, which
+    // is not within ten times the request, so the search goes on to it.
+    std::uint8_t body[4] = {};
+    WriteBlockAt(body, positions[1], 4, BlockTypeBody);
+
+    Warnings().clear();
+    EXPECT_EQ(FindFreeBlock(25), positions[0] + 300 - 25);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"File corrupted: FSCE"});
+
+    // Nothing fits before the damaged entry: the request goes to the end of the file.
+    Warnings().clear();
+    std::int32_t size = DataFileSize();
+    std::int32_t pos = 0;
+    std::vector<std::uint8_t> record(400, 1);
+    AllocWriteBlock(record.data(), pos, 400, BlockTypeBody);
+    EXPECT_EQ(pos, size);
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"File corrupted: FSCE"});
+}
+
+TEST_F(BlockFileTest, LoopingChainEndsWithEsloop) {
+    CreateAndOpen();
+    auto positions = MakeFreeChain({3000, 2000});
+    // The last entry links back to the first.
+    std::uint8_t link[4];
+    PutI32(link, positions[0]);
+    WriteBlockAt(link, positions[1], 4, BlockTypeFree);
+
+    Warnings().clear();
+    std::int32_t got = FindFreeBlock(100);   // both fit, neither within 1000
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"File problem: ESLOOP"});
+    EXPECT_EQ(got, positions[1] + 2000 - 100);
+
+    Warnings().clear();
+    EXPECT_EQ(FindFreeBlock(5000), 0);       // none fits at all
+    EXPECT_EQ(Warnings(), std::vector<std::string>{"File problem: ESLOOP"});
+}
+
+TEST_F(BlockFileTest, SmallRequestsGetCapacityFourAtTheEnd) {
+    CreateAndOpen();
+    for (std::int32_t length : {0, 3}) {
+        std::int32_t size = DataFileSize();
+        std::int32_t pos = 0;
+        std::uint8_t data[3] = {7, 8, 9};
+        AllocWriteBlock(data, pos, length, BlockTypeQuirlSettings);
+        EXPECT_EQ(pos, size);
+        BlockHeader h = ReadBlockHeader(pos);
+        EXPECT_EQ(h.Capacity, 4);
+        EXPECT_EQ(h.Used, length);
+        EXPECT_EQ(DataFileSize(), size + BlockHeaderSize + 4);
+    }
+}
+
+TEST_F(BlockFileTest, FreedBlockIsReusedByTheNextRecordAndKeepsItsCapacity) {
+    CreateAndOpen();
+    std::vector<std::uint8_t> big(200, 5), small(100, 6);
+    std::int32_t a = 0, b = 0;
+    AllocWriteBlock(big.data(), a, 200, BlockTypeBody);
+    FreeBlock(a);
+    EXPECT_EQ(Data.Header.FreeHead, a);
+    AllocWriteBlock(small.data(), b, 100, BlockTypeBody);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(ReadBlockHeader(b).Capacity, 200);
+    EXPECT_EQ(ReadBlockHeader(b).Used, 100);
+    EXPECT_EQ(LoadBlock(b), small);
+    EXPECT_EQ(Data.Header.FreeHead, 0);
+}
+
+TEST_F(BlockFileTest, DamagedHeadersAreFatal) {
+    CreateAndOpen();
+    std::int32_t size = DataFileSize();
+    auto fatalText = [](auto&& call) {
+        try {
+            call();
+        } catch (const FatalError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(no fatal error)");
+    };
+    EXPECT_EQ(fatalText([&] { ReadBlockHeader(size - 10); }), "Read error: FHED");
+    EXPECT_EQ(fatalText([&] { ReadBlockHeader(size + 100); }), "Read error: FHED");
+    EXPECT_EQ(fatalText([&] { ReadBlockHeader(-8); }), "File corrupted: FIDNEG");
+    EXPECT_EQ(fatalText([&] { ReadBlockHeader(5); }), "File corrupted: BADSIG");
+
+    // A copy of a valid header at another position: signatures intact, FID wrong.
+    std::int32_t pos = 0;
+    std::uint8_t data[4] = {1, 2, 3, 4};
+    AllocWriteBlock(data, pos, 4, BlockTypeBody);
+    std::uint8_t header[BlockHeaderSize];
+    ReadBlockHeader(Data.HeaderPos).Encode(header);
+    std::uint8_t copy[BlockHeaderSize + 4];
+    std::memcpy(copy, header, BlockHeaderSize);
+    std::memset(copy + BlockHeaderSize, 0, 4);
+    ASSERT_TRUE(SeekFile(Data.File, DataFileSize()));
+    std::int32_t copyPos = DataFileSize();
+    ASSERT_EQ(WriteFile(Data.File, copy, sizeof copy), static_cast<long>(sizeof copy));
+    EXPECT_EQ(fatalText([&] { ReadBlockHeader(copyPos); }), "File corrupted: BADFID");
+}
+
+TEST_F(BlockFileTest, ReadBlockNeverWritesPastTheCallersBuffer) {
+    CreateAndOpen();
+    std::vector<std::uint8_t> record(40, 0x5A);
+    std::int32_t pos = 0;
+    AllocWriteBlock(record.data(), pos, 40, BlockTypeBody);
+
+    std::uint8_t buffer[48];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    EXPECT_THROW(ReadBlock(pos, buffer, 32), FatalError);
+    for (std::uint8_t b : buffer) EXPECT_EQ(b, 0xEE);
+    EXPECT_EQ(ReadBlock(pos, buffer, 40), 40);
+    EXPECT_EQ(buffer[39], 0x5A);
+    EXPECT_EQ(buffer[40], 0xEE);
+
+    // A header whose Used exceeds its Capacity, or whose data would run past the end of the
+    // file, is damage as well.
+    BlockHeader h = ReadBlockHeader(pos);
+    h.Used = h.Capacity + 1;
+    std::uint8_t bytes[BlockHeaderSize];
+    h.Encode(bytes);
+    ASSERT_TRUE(SeekFile(Data.File, pos));
+    ASSERT_EQ(WriteFile(Data.File, bytes, sizeof bytes), static_cast<long>(sizeof bytes));
+    Data.CachePos = -1;
+    try {
+        LoadBlock(pos);
+        ADD_FAILURE() << "no fatal error";
+    } catch (const FatalError& e) {
+        EXPECT_STREQ(e.what(), "File corrupted: USED");
+    }
+}
+
+TEST_F(BlockFileTest, HeaderWrittenAtTheCachedPositionReadsBackNew) {
+    CreateAndOpen();
+    std::vector<std::uint8_t> record(300, 1);
+    std::int32_t pos = 0;
+    AllocWriteBlock(record.data(), pos, 300, BlockTypeBody);
+    EXPECT_EQ(ReadBlockHeader(pos).Used, 300);   // now cached
+    WriteBlockAt(record.data(), pos, 30, BlockTypeToDo);
+    BlockHeader h = ReadBlockHeader(pos);
+    EXPECT_EQ(h.Used, 30);
+    EXPECT_EQ(h.BlockType, BlockTypeToDo);
+    EXPECT_EQ(h.Capacity, 300);
+    // And the split of a cached free block updates the cache too.
+    FreeBlock(pos);
+    EXPECT_EQ(ReadBlockHeader(pos).BlockType, BlockTypeFree);
+    std::int32_t carved = FindFreeBlock(10);
+    EXPECT_EQ(carved, pos + 300 - 10);
+    EXPECT_EQ(ReadBlockHeader(pos).Capacity, 300 - 10 - BlockHeaderSize);
+}
+
+TEST_F(BlockFileTest, InPlaceRewriteLongerThanTheBlockIsRefused) {
+    CreateAndOpen();
+    std::vector<std::uint8_t> record(50, 1);
+    std::int32_t pos = 0;
+    AllocWriteBlock(record.data(), pos, 20, BlockTypeBody);
+    AllocWriteBlock(record.data(), pos, 20, BlockTypeBody);
+    std::int32_t first = pos - BlockHeaderSize - 20;
+    auto before = ReadAll(file_);
+    EXPECT_THROW(WriteBlockAt(record.data(), first, 21, BlockTypeBody), FatalError);
+    EXPECT_EQ(ReadAll(file_), before);
+}
+
+TEST_F(BlockFileTest, WriterAndReaderRoundTripAcrossBufferRefills) {
+    CreateAndOpen();
+    std::vector<std::uint8_t> data(1500);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    std::int32_t pos = 0;
+    BlockWriter writer;
+    writer.Init(pos, 1500, BlockTypeBody);
+    const std::size_t pieces[] = {1, 510, 3, 700, 286};
+    std::size_t at = 0;
+    for (std::size_t n : pieces) {
+        writer.Put(data.data() + at, n);
+        at += n;
+    }
+    writer.Done();
+    ASSERT_EQ(at, data.size());
+    EXPECT_EQ(LoadBlock(pos), data);
+
+    // Mixed reads: inside the buffer, across its end (refill), and direct reads above 512.
+    BlockReader reader;
+    reader.Init(pos);
+    std::vector<std::uint8_t> back(1500);
+    const std::size_t reads[] = {2, 509, 2, 600, 5, 382};
+    at = 0;
+    for (std::size_t n : reads) {
+        EXPECT_FALSE(reader.AtEnd());
+        reader.Get(back.data() + at, n);
+        at += n;
+    }
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_EQ(back, data);
+}
+
+TEST_F(BlockFileTest, WriterFillsShortBlocksAndRefusesOverflow) {
+    CreateAndOpen();
+    std::int32_t size = DataFileSize();
+    std::int32_t pos = 0;
+    BlockWriter writer;
+    writer.Init(pos, 2, BlockTypeQuirlSettings);
+    std::uint8_t two[2] = {9, 9};
+    writer.Put(two, 2);
+    writer.Done();
+    EXPECT_EQ(pos, size);
+    EXPECT_EQ(DataFileSize(), size + BlockHeaderSize + 4);
+    EXPECT_EQ(LoadBlock(pos), (std::vector<std::uint8_t>{9, 9}));
+
+    BlockWriter over;
+    std::int32_t pos2 = 0;
+    over.Init(pos2, 10, BlockTypeBody);
+    std::uint8_t eleven[11] = {};
+    EXPECT_THROW(over.Put(eleven, 11), FatalError);
+}
+
+TEST_F(BlockFileTest, ReaderPastTheEndOfTheFileIsFatalNotGarbage) {
+    CreateAndOpen();
+    std::vector<std::uint8_t> record(10, 3);
+    std::int32_t pos = 0;
+    AllocWriteBlock(record.data(), pos, 10, BlockTypeBody);
+    BlockReader reader;
+    reader.Init(pos);
+    std::uint8_t out[600];
+    reader.Get(out, 10);
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_THROW(reader.Get(out, 20), FatalError);
+    BlockReader direct;
+    direct.Init(pos);
+    EXPECT_THROW(direct.Get(out, 600), FatalError);
+}
+
+TEST_F(BlockFileTest, VersionTwoHeaderMovesToTheEnd) {
+    CreateAndOpen();
+    Data.Header.Version = 2;
+    WriteHeaderBlock();
+    CloseDataFile();
+    std::int32_t sizeBefore = static_cast<std::int32_t>(ReadAll(file_).size());
+
+    ASSERT_EQ(OpenDataFile(file_), 0);
+    EXPECT_EQ(Data.Header.Version, 3);
+    EXPECT_EQ(Data.HeaderPos, sizeBefore);
+    EXPECT_EQ(Data.Header.FreeHead, 4);
+    EXPECT_EQ(ReadBlockHeader(4).BlockType, BlockTypeFree);
+    auto bytes = ReadAll(file_);
+    EXPECT_EQ(GetI32(bytes.data()), sizeBefore);
+    HeaderBlock moved = HeaderBlock::Decode(bytes.data() + sizeBefore + BlockHeaderSize);
+    EXPECT_EQ(moved.Version, 3);
+    EXPECT_EQ(moved.SettingsPos, Data.Header.SettingsPos);
+    CloseDataFile();
+    ASSERT_EQ(OpenDataFile(file_), 0);
+    EXPECT_EQ(Data.HeaderPos, sizeBefore);
+}
+
+TEST_F(BlockFileTest, ShortHeaderBlockFromAnOlderVersionReadsWithZeros) {
+    CreateAndOpen();
+    // A 17-byte header image (version 2, no projects, no later positions).
+    std::uint8_t image[HeaderBlockSize];
+    Data.Header.Version = 2;
+    Data.Header.ProjectsPos = 0;
+    Data.Header.ToDoPos = 1234;  // beyond the short image: must read back as 0
+    Data.Header.Encode(image);
+    std::int32_t pos = DataFileSize();
+    WriteBlockAt(image, pos, 17, BlockTypeHeader);
+    std::uint8_t first[4];
+    PutI32(first, pos);
+    ASSERT_TRUE(SeekFile(Data.File, 0));
+    ASSERT_EQ(WriteFile(Data.File, first, 4), 4);
+    AbandonDataFile();
+
+    ASSERT_EQ(OpenDataFile(file_), 0);
+    EXPECT_EQ(Data.Header.Version, 3);
+    EXPECT_EQ(Data.Header.ToDoPos, 0);
+    EXPECT_NE(Data.Header.ProjectsPos, 0);   // the default table was stored
+    EXPECT_EQ(Projects.ProjectNames[1], Text("General"));
+}
+
+TEST_F(BlockFileTest, MissingFileReportsNotFoundAfterTheRetry) {
+    EXPECT_EQ(OpenDataFile(Path("none.dat")), DosFileNotFound);
+    EXPECT_FALSE(Data.IsOpen);
+}
+
+TEST_F(BlockFileTest, FlushCommitsWithoutClosing) {
+    CreateAndOpen();
+    std::vector<std::uint8_t> record(30, 4);
+    std::int32_t pos = 0;
+    AllocWriteBlock(record.data(), pos, 30, BlockTypeBody);
+    FlushDataFile();
+    EXPECT_TRUE(Data.IsOpen);
+    EXPECT_EQ(LoadBlock(pos), record);
+}
+
+}  // namespace
+}  // namespace quirls::testing

@@ -1,0 +1,279 @@
+// The Linux file, clock, country and program-directory services.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "fixture.h"
+#include "platform/clock.h"
+#include "platform/country.h"
+#include "platform/files.h"
+#include "platform/programdir.h"
+
+namespace quirls::testing {
+namespace {
+
+class FileServiceTest : public TempDirTest {
+protected:
+    void Touch(const std::string& name, const std::string& content = "x") {
+        std::ofstream(Path(name)) << content;
+    }
+    std::vector<std::string> Names(const std::string& pattern, std::uint8_t mask, int* code = nullptr) {
+        std::vector<DirEntry> entries;
+        int c = FindFiles(pattern, mask, entries);
+        if (code) *code = c;
+        std::vector<std::string> names;
+        for (const auto& e : entries) names.push_back(e.name);
+        return names;
+    }
+};
+
+TEST_F(FileServiceTest, DenyAllOpenLocksOutEveryOtherDenyAllOpen) {
+    Touch("data");
+    FileHandle first, second, reader;
+    ASSERT_EQ(OpenFile(Path("data"), OpenMode::ReadWriteDenyAll, first), DosOk);
+    EXPECT_EQ(OpenFile(Path("data"), OpenMode::ReadWriteDenyAll, second), DosAccessDenied);
+    EXPECT_FALSE(second.IsOpen());
+    CloseFile(first);
+    EXPECT_EQ(OpenFile(Path("data"), OpenMode::ReadWriteDenyAll, second), DosOk);
+    CloseFile(second);
+    EXPECT_EQ(OpenFile(Path("data"), OpenMode::ReadOnly, reader), DosOk);
+    CloseFile(reader);
+}
+
+TEST_F(FileServiceTest, ErrorCodes) {
+    FileHandle h;
+    EXPECT_EQ(OpenFile(Path("missing"), OpenMode::ReadWrite, h), DosFileNotFound);
+    EXPECT_EQ(OpenFile(Path("nodir/missing"), OpenMode::ReadWrite, h), DosPathNotFound);
+    EXPECT_EQ(CreateFile(Path("nodir/new"), h), DosPathNotFound);
+    EXPECT_EQ(OpenFile(dir_, OpenMode::ReadWrite, h), DosAccessDenied);
+    EXPECT_EQ(DeleteFile(Path("missing")), DosFileNotFound);
+    Touch("ro");
+    chmod(Path("ro").c_str(), 0400);
+    if (geteuid() != 0) {
+        EXPECT_EQ(OpenFile(Path("ro"), OpenMode::ReadWrite, h), DosAccessDenied);
+    }
+}
+
+TEST_F(FileServiceTest, ReadWriteSeekSizeCommit) {
+    FileHandle h;
+    ASSERT_EQ(CreateFile(Path("f"), h, 0600), DosOk);
+    EXPECT_EQ(WriteFile(h, "hello world", 11), 11);
+    EXPECT_EQ(FileSize(h), 11);
+    ASSERT_TRUE(SeekFile(h, 6));
+    char buf[16] = {};
+    EXPECT_EQ(ReadFile(h, buf, sizeof buf), 5);   // a short read at the end is no error
+    EXPECT_STREQ(buf, "world");
+    EXPECT_EQ(ReadFile(h, buf, 4), 0);
+    EXPECT_FALSE(SeekFile(h, -1));
+    EXPECT_EQ(CommitFile(h), DosOk);
+    CloseFile(h);
+    CloseFile(h);   // closing twice does nothing
+    struct stat st;
+    ASSERT_EQ(stat(Path("f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(DeleteFile(Path("f")), DosOk);
+    EXPECT_FALSE(FileExists(Path("f")));
+}
+
+TEST_F(FileServiceTest, StampsAreModificationTimesPackedInTwoSecondSteps) {
+    Touch("f");
+    DateTime when{2024, 2, 29, 0, 13, 45, 31, 0};
+    std::uint32_t stamp = PackDateTime(when);
+    ASSERT_EQ(SetFileStamp(Path("f"), stamp), DosOk);
+    std::uint32_t back = 0;
+    ASSERT_EQ(GetFileStamp(Path("f"), back), DosOk);
+    EXPECT_EQ(back, stamp);
+    DateTime d = UnpackDateTime(back);
+    EXPECT_EQ(d.second, 30);
+    std::int64_t ns = 0;
+    ASSERT_EQ(GetFileModTimeNs(Path("f"), ns), DosOk);
+    EXPECT_GT(ns, 0);
+    EXPECT_EQ(GetFileStamp(Path("missing"), back), DosFileNotFound);
+}
+
+TEST(FilePatterns, DosWildCards) {
+    struct { const char* name; const char* mask; bool match; } cases[] = {
+        {"QUIRLS.DAT", "*.*", true},   {"README", "*.*", true},    {".hidden", "*", true},
+        {"a.txt", "*.txt", true},      {"a.txt.bak", "*.txt", false}, {"a.txt", "?.txt", true},
+        {"ab.txt", "?.txt", false},    {"notes", "no*s", true},    {"Notes", "no*", false},
+        {"x", "", false},              {"abc", "a*b*c", true},     {"abcd", "a*c", false},
+    };
+    for (auto c : cases) EXPECT_EQ(MatchesPattern(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+}
+
+TEST_F(FileServiceTest, DirectorySearchFiltersByAttributes) {
+    Touch("b.txt");
+    Touch("a.dat");
+    Touch(".secret");
+    std::filesystem::create_directory(Path("sub"));
+    int code = 0;
+    auto plain = Names(dir_ + "/*.*", AttrReadOnly | AttrArchive, &code);
+    std::sort(plain.begin(), plain.end());
+    EXPECT_EQ(code, DosOk);
+    EXPECT_EQ(plain, (std::vector<std::string>{"a.dat", "b.txt"}));
+
+    auto all = Names(dir_ + "/*", AttrAny);
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[0], ".");
+    EXPECT_EQ(all[1], "..");
+    std::sort(all.begin() + 2, all.end());
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.end()),
+              (std::vector<std::string>{".secret", "a.dat", "b.txt", "sub"}));
+
+    std::vector<DirEntry> entries;
+    ASSERT_EQ(FindFiles(dir_ + "/sub", AttrDirectory, entries), DosOk);
+    EXPECT_EQ(entries[0].attributes & AttrDirectory, AttrDirectory);
+    ASSERT_EQ(FindFiles(dir_ + "/b.txt", 0, entries), DosOk);
+    EXPECT_EQ(entries[0].size, 1);
+    EXPECT_EQ(entries[0].attributes & AttrArchive, AttrArchive);
+
+    Names(dir_ + "/*.none", AttrAny, &code);
+    EXPECT_EQ(code, DosFileNotFound);
+    Names(dir_ + "/nodir/*", AttrAny, &code);
+    EXPECT_EQ(code, DosPathNotFound);
+    EXPECT_EQ(Names("/*", AttrDirectory).size() > 0, true);
+    for (const auto& n : Names("/*", AttrDirectory)) EXPECT_NE(n, "..");
+}
+
+TEST(FullPaths, TildeRelativeAndDots) {
+    std::string home = GetEnvironment("HOME");
+    std::string cwd = CurrentDirectory();
+    struct { std::string in, out; } cases[] = {
+        {"/a/b/../c/./d", "/a/c/d"},
+        {"//a///b/", "/a/b/"},
+        {"/..", "/"},
+        {"~", FullPath(home)},
+        {"~/x.txt", FullPath(home + "/x.txt")},
+        {"rel/f", cwd + "rel/f"},
+        {"", cwd.size() > 1 ? cwd.substr(0, cwd.size() - 1) + "/" : cwd},
+        {"/Mixed/Case.TXT", "/Mixed/Case.TXT"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FullPath(c.in), c.out) << c.in;
+    EXPECT_EQ(DirectoryOf("/a/b/c.txt"), "/a/b/");
+    EXPECT_EQ(FileNameOf("/a/b/c.txt"), "c.txt");
+    EXPECT_EQ(DirectoryOf("c.txt"), "");
+}
+
+TEST(FreeSpaceOf, ExistingAndMissingPaths) {
+    EXPECT_GT(FreeSpace("/tmp"), 0);
+    EXPECT_EQ(FreeSpace("/no/such/dir/at/all"), -1);
+}
+
+TEST(Clock, PackAndUnpack) {
+    DateTime dt{2031, 12, 31, 0, 23, 59, 58, 0};
+    std::uint32_t stamp = PackDateTime(dt);
+    EXPECT_EQ(stamp >> 16, static_cast<std::uint32_t>((51 << 9) | (12 << 5) | 31));
+    EXPECT_EQ(stamp & 0xFFFF, static_cast<std::uint32_t>((23 << 11) | (59 << 5) | 29));
+    DateTime back = UnpackDateTime(stamp);
+    EXPECT_EQ(back.year, 2031);
+    EXPECT_EQ(back.month, 12);
+    EXPECT_EQ(back.day, 31);
+    EXPECT_EQ(back.hour, 23);
+    EXPECT_EQ(back.minute, 59);
+    EXPECT_EQ(back.second, 58);
+    EXPECT_EQ(back.weekday, 3);   // a Wednesday
+    EXPECT_EQ(DayOfWeek(2000, 2, 29), 2);
+    EXPECT_EQ(DayOfWeek(1980, 1, 1), 2);
+}
+
+TEST(Clock, OverrideFixesTheWallClockOnly) {
+    SetClockOverride(DateTime{1999, 5, 6, 4, 7, 8, 10, 0});
+    EXPECT_EQ(Now(), PackDateTime(DateTime{1999, 5, 6, 4, 7, 8, 10, 0}));
+    SetClockOverride(std::nullopt);
+    DateTime real = CurrentDateTime();
+    EXPECT_GE(real.year, 2024);
+    std::int64_t a = MonotonicMs();
+    Delay(30);
+    std::int64_t b = MonotonicMs();
+    EXPECT_GE(b - a, 30);
+    EXPECT_GE(Hundredths() * 10ull + 10, static_cast<unsigned long long>(b));
+}
+
+TEST(Country, FromLocaleTexts) {
+    struct {
+        const char* dfmt; const char* tfmt; const char* thousands; const char* decimal;
+        int order; char dsep; char tsep; char th; char dec; int clock24;
+    } cases[] = {
+        {"%m/%d/%y", "%H:%M:%S", "", ".", 0, '/', ':', ',', '.', 1},              // C
+        {"%m/%d/%Y", "%r", ",", ".", 0, '/', ':', ',', '.', 0},                   // en_US
+        {"%d/%m/%y", "%T", ",", ".", 1, '/', ':', ',', '.', 1},                   // en_GB
+        {"%d.%m.%Y", "%T", ".", ",", 1, '.', ':', '.', ',', 1},                   // de_DE
+        {"%Y-%m-%d", "%H:%M:%S", "\xc2\xa0", ",", 2, '-', ':', '\xff', ',', 1},   // sv_SE
+        {"%d/%m/%Y", "%T", "\xe2\x80\xaf", ",", 1, '/', ':', ' ', ',', 1},        // fr_FR
+        {"%D", "%I.%M.%S %p", "", "", 0, '/', '.', ',', '.', 0},
+        {"%F", "%R", "'", ".", 2, '-', ':', '\'', '.', 1},
+        {"%e. %B %Y", "%k:%M", "", ".", 1, '.', ':', ',', '.', 1},
+    };
+    for (const auto& c : cases) {
+        CountryInfo info = CountryFromLocaleTexts(c.dfmt, c.tfmt, c.thousands, c.decimal);
+        SCOPED_TRACE(c.dfmt);
+        EXPECT_EQ(info.DateOrder, c.order);
+        EXPECT_EQ(info.DateSeparator, c.dsep);
+        EXPECT_EQ(info.TimeSeparator, c.tsep);
+        EXPECT_EQ(info.ThousandsSeparator, c.th);
+        EXPECT_EQ(info.DecimalSeparator, c.dec);
+        EXPECT_EQ(info.Clock24, c.clock24);
+    }
+}
+
+TEST(Country, OverrideSetsFixedSeparatorsAnd24Hours) {
+    CountryInfo saved = Country;
+    Country = CountryFromLocaleTexts("%d.%m.%Y", "%I.%M %p", ".", ",");
+    OverrideCountry(2);
+    EXPECT_EQ(Country.DateOrder, 2);
+    EXPECT_EQ(Country.DateSeparator, '/');
+    EXPECT_EQ(Country.TimeSeparator, ':');
+    EXPECT_EQ(Country.ThousandsSeparator, ',');
+    EXPECT_EQ(Country.DecimalSeparator, '.');
+    EXPECT_EQ(Country.Clock24, 1);
+    OverrideCountry(9);
+    EXPECT_EQ(Country.DateOrder, 0);
+    Country = saved;
+}
+
+TEST_F(FileServiceTest, ProgramDirRule) {
+    std::string exeDir = Path("bin");
+    std::filesystem::create_directories(exeDir);
+
+    // No portable copy: the XDG directory, created 0700.
+    std::string xdg = Path("xdg");
+    EXPECT_EQ(ProgramDirFor(exeDir, xdg, Path("home")), xdg + "/quirls/");
+    struct stat st;
+    ASSERT_EQ(stat((xdg + "/quirls").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Without XDG_DATA_HOME (or with a relative one): ~/.local/share/quirls.
+    EXPECT_EQ(ProgramDirFor(exeDir, "", Path("home")), Path("home") + "/.local/share/quirls/");
+    EXPECT_EQ(ProgramDirFor(exeDir, "relative", Path("home")), Path("home") + "/.local/share/quirls/");
+    EXPECT_EQ(ProgramDirFor(exeDir, "", ""), "");
+
+    // A portable copy beside the executable wins.
+    Touch("bin/QUIRLS.DAT");
+    EXPECT_EQ(ProgramDirFor(exeDir, xdg, Path("home")), exeDir + "/");
+}
+
+TEST_F(FileServiceTest, CompanionFilesAreLookedUpInOrder) {
+    std::string programDir = Path("data") + "/";
+    std::string exeDir = Path("prefix/bin") + "/";
+    std::string share = Path("prefix/share/quirls") + "/";
+    std::filesystem::create_directories(programDir);
+    std::filesystem::create_directories(exeDir);
+    std::filesystem::create_directories(share);
+    EXPECT_EQ(CompanionDirs(programDir, exeDir), (std::vector<std::string>{programDir, exeDir, share}));
+
+    EXPECT_EQ(FindCompanionFile(programDir, exeDir, "QUIRLS.HLP"), "");
+    Touch("prefix/share/quirls/QUIRLS.HLP");
+    EXPECT_EQ(FindCompanionFile(programDir, exeDir, "QUIRLS.HLP"), share + "QUIRLS.HLP");
+    Touch("prefix/bin/QUIRLS.HLP");
+    EXPECT_EQ(FindCompanionFile(programDir, exeDir, "QUIRLS.HLP"), exeDir + "QUIRLS.HLP");
+    Touch("data/QUIRLS.HLP");
+    EXPECT_EQ(FindCompanionFile(programDir, exeDir, "QUIRLS.HLP"), programDir + "QUIRLS.HLP");
+}
+
+}  // namespace
+}  // namespace quirls::testing

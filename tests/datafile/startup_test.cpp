@@ -1,0 +1,197 @@
+// Start-up of the main program: the /R switch, the 59-byte samples rule, the copy with its
+// stamp, and the data file held by another process (in a forked child and by running the
+// quirls binary itself).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+#include "datafile/bytes.h"
+#include "fixture.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "shell/startup.h"
+
+namespace quirls::testing {
+namespace {
+
+TEST(ReminderSwitch, CaseFreeSubstringOfAnyParameter) {
+    struct { std::vector<std::string> params; bool set; } cases[] = {
+        {{"/R"}, true}, {{"/r"}, true}, {{"x/Rx"}, true}, {{"a", "b/r"}, true},
+        {{"-R"}, false}, {{"R"}, false}, {{}, false}, {{"/", "R"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HasReminderSwitch(c.params), c.set) << (c.params.empty() ? "" : c.params.back());
+}
+
+TEST(ColorMode, ForcedOrDetected) {
+    EXPECT_EQ(ColorModeFor(0, 1), 0);
+    EXPECT_EQ(ColorModeFor(1, 0), 1);
+    EXPECT_EQ(ColorModeFor(2, 0), 0);
+    EXPECT_EQ(ColorModeFor(2, 1), 1);
+}
+
+class StartupTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        data_ = Path("QUIRLS.DAT");
+        samples_ = Path("SAMPLES.DAT");
+    }
+    // A valid data file to stand for the samples, recognisable by its serial number.
+    void MakeSamples(std::int32_t serial) {
+        CreateDataFile(samples_);
+        ASSERT_EQ(OpenDataFile(samples_), 0);
+        Settings.NextSerial = serial;
+        CloseDataFile();
+        ASSERT_EQ(SetFileStamp(samples_, PackDateTime(DateTime{2001, 9, 8, 0, 7, 6, 4, 0})), DosOk);
+    }
+    std::string data_, samples_;
+};
+
+TEST_F(StartupTest, FiftyNineByteFileIsReplacedBySamplesWithTheirStamp) {
+    MakeSamples(77);
+    WriteAll(data_, std::vector<std::uint8_t>(59, 0x20));
+    ReplaceSampleStub(data_, samples_);
+    EXPECT_EQ(ReadAll(data_), ReadAll(samples_));
+    std::uint32_t a = 0, b = 0;
+    ASSERT_EQ(GetFileStamp(data_, a), DosOk);
+    ASSERT_EQ(GetFileStamp(samples_, b), DosOk);
+    EXPECT_EQ(a, b);
+    ASSERT_TRUE(OpenOrCreateDataFile(data_));
+    EXPECT_EQ(Settings.NextSerial, 77);
+}
+
+TEST_F(StartupTest, FiftyNineByteFileWithoutSamplesGivesANewFile) {
+    WriteAll(data_, std::vector<std::uint8_t>(59, 0x20));
+    ReplaceSampleStub(data_, samples_);
+    EXPECT_FALSE(FileExists(data_));
+    ASSERT_TRUE(OpenOrCreateDataFile(data_));
+    EXPECT_EQ(Settings.NextSerial, 1);
+    CloseDataFile();
+    EXPECT_EQ(ReadAll(data_).size(), 1460u);
+}
+
+TEST_F(StartupTest, OtherLengthsAreLeftAlone) {
+    MakeSamples(5);
+    std::vector<std::uint8_t> sixty(60, 0x20);
+    WriteAll(data_, sixty);
+    ReplaceSampleStub(data_, samples_);
+    EXPECT_EQ(ReadAll(data_), sixty);
+    // ... and opening the damaged file goes through the block layer.
+    EXPECT_THROW(OpenOrCreateDataFile(data_), FatalError);
+}
+
+TEST_F(StartupTest, CopyReportsAMissingSource) {
+    EXPECT_EQ(CopyDataFile(Path("none"), data_), DosFileNotFound);
+    EXPECT_FALSE(FileExists(data_));
+}
+
+// Runs a command and returns its standard output and exit code.
+std::pair<std::string, int> RunCommand(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return {"", -1};
+    std::array<char, 256> buf;
+    while (std::size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    int status = pclose(p);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_F(StartupTest, DataFileHeldByAnotherProcessIsAccessDenied) {
+    CreateDataFile(data_);
+    int toChild[2], toParent[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(toParent), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c = OpenDataFile(data_) == 0 ? 'y' : 'n';
+        (void)!write(toParent[1], &c, 1);
+        (void)!read(toChild[0], &c, 1);   // hold the file until the parent is done
+        _exit(0);
+    }
+    char ready = 0;
+    ASSERT_EQ(read(toParent[0], &ready, 1), 1);
+    ASSERT_EQ(ready, 'y');
+
+    EXPECT_EQ(OpenDataFile(data_), DosAccessDenied);
+    EXPECT_FALSE(Data.IsOpen);
+    ::testing::internal::CaptureStdout();
+    bool opened = OpenOrCreateDataFile(data_);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(Warnings().back(), "Access to " + data_ + " denied!");
+    EXPECT_EQ(ReadAll(data_).size(), 997u) << "a refused start changes nothing";
+
+    char done = 'x';
+    ASSERT_EQ(write(toChild[1], &done, 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(OpenDataFile(data_), 0);
+}
+
+class QuirlsBinaryTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        const char* build = std::getenv("QUIRLS_BUILD_DIR");
+        ASSERT_NE(build, nullptr);
+        binary_ = std::string(build) + "/shell/quirls";
+        ASSERT_TRUE(std::filesystem::exists(binary_));
+        programDir_ = Path("xdg/quirls") + "/";
+    }
+    std::pair<std::string, int> RunQuirls(const std::string& args = "") {
+        return RunCommand("env HOME=" + Path("home") + " XDG_DATA_HOME=" + Path("xdg") + " LC_ALL=C.UTF-8 " +
+                   binary_ + " " + args + " </dev/null 2>&1");
+    }
+    std::string binary_, programDir_;
+};
+
+TEST_F(QuirlsBinaryTest, CreatesTheDataFileAndSaysGoodbye) {
+    auto [out, code] = RunQuirls();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "Thank you for using Quirls.\n");
+    EXPECT_EQ(ReadAll(programDir_ + "QUIRLS.DAT").size(), 1460u);
+    std::tie(out, code) = RunQuirls("/r");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadAll(programDir_ + "QUIRLS.DAT").size(), 1460u);
+}
+
+TEST_F(QuirlsBinaryTest, InstallsTheSamplesOverAFiftyNineByteFile) {
+    std::filesystem::create_directories(programDir_);
+    CreateDataFile(programDir_ + "SAMPLES.DAT");
+    ASSERT_EQ(OpenDataFile(programDir_ + "SAMPLES.DAT"), 0);
+    Settings.NextSerial = 321;
+    CloseDataFile();
+    WriteAll(programDir_ + "QUIRLS.DAT", std::vector<std::uint8_t>(59, 'x'));
+    auto [out, code] = RunQuirls();
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(OpenDataFile(programDir_ + "QUIRLS.DAT"), 0);
+    EXPECT_EQ(Settings.NextSerial, 321);
+}
+
+TEST_F(QuirlsBinaryTest, SecondProgramIsDeniedAccess) {
+    std::filesystem::create_directories(programDir_);
+    CreateDataFile(programDir_ + "QUIRLS.DAT");
+    ASSERT_EQ(OpenDataFile(programDir_ + "QUIRLS.DAT"), 0);   // held by this test
+    auto [out, code] = RunQuirls();
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(out.find("Access to " + programDir_ + "QUIRLS.DAT denied!"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Thank you"), std::string::npos);
+}
+
+TEST_F(QuirlsBinaryTest, PortableCopyBesideTheExecutableIsNotTouchedByOtherHomes) {
+    // With no portable copy beside the binary, the data goes to XDG_DATA_HOME, never to the
+    // build tree.
+    RunQuirls();
+    EXPECT_FALSE(FileExists(std::filesystem::path(binary_).parent_path().string() + "/QUIRLS.DAT"));
+    EXPECT_TRUE(FileExists(programDir_ + "QUIRLS.DAT"));
+}
+
+}  // namespace
+}  // namespace quirls::testing
