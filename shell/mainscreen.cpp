@@ -127,6 +127,7 @@ void DrawMainScreen() {
     DrawMenuBar(TheMenuBar());
     clockArea = OpenArea(1, 74, 6, 1);
     clockArea->SetColor(0x70);
+    ResetClock();
     UpdateClock();
     SetDialogIdle(UpdateClock);
     SetMenuIdle(UpdateClock);

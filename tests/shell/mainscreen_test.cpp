@@ -1,0 +1,90 @@
+// The main screen's key line, status line and clock cells, on the headless screen.
+#include <gtest/gtest.h>
+
+#include "platform/headless.h"
+#include "shell/mainscreen.h"
+#include "shell/menutree.h"
+#include "tui/palette.h"
+
+namespace quirls {
+namespace {
+
+class MainScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartHeadless();
+        BuildMenuTree();
+        DrawMainScreen();
+    }
+    void TearDown() override {
+        DisposeMainScreen();
+        DisposeMenuTree();
+    }
+    static std::string Cells(int row, int col, int n) { return std::string(ScreenRowText(row).substr(col - 1, n).bytes()); }
+};
+
+TEST_F(MainScreen, KeyLineTextsStandAtTheirColumnsInTheirColours) {
+    struct Label { int col; const char* text; int entry; } labels[] = {
+        {2, "Alt+letter=Menu\xBA", 2}, {18, "F2", 16}, {20, "=Save\xB3", 2}, {26, "F3", 16},
+        {28, "=Find\xB3", 2}, {34, "F4", 16}, {36, "=Delete\xB3", 2}, {44, "F6", 16}, {46, "=List\xB3", 2},
+        {52, "Alt-X", 16}, {57, "=Exit\xBA ", 2}, {64, "<+>", 16}, {67, " ", 2}, {69, "<->", 16}, {77, "Ins", 2},
+    };
+    std::vector<unsigned char> attrs = ScreenRowAttrs(25);
+    for (const Label& l : labels) {
+        std::string text = l.text;
+        EXPECT_EQ(Cells(25, l.col, static_cast<int>(text.size())), text) << l.col;
+        for (std::size_t i = 0; i < text.size(); ++i) EXPECT_EQ(attrs[l.col - 1 + i], PaletteAttr(l.entry)) << l.col;
+    }
+    EXPECT_EQ(attrs[0], PaletteAttr(2));
+    EXPECT_EQ(attrs[79], PaletteAttr(2));
+    InsertMode = false;
+    ShowInsertMark();
+    EXPECT_EQ(Cells(25, 77, 3), "Ovr");
+    ShowModifiedMark(true);
+    EXPECT_EQ(Cells(25, 76, 1), "*");
+    ShowModifiedMark(false);
+    EXPECT_EQ(Cells(25, 76, 1), " ");
+}
+
+TEST_F(MainScreen, StatusLineShowsThePositionInTheGroup) {
+    EXPECT_EQ(Cells(2, 69, 12), "    New     ");
+    struct Case { int size, position; const char* cells; } cases[] = {
+        {12, 3, "      3/12  "},
+        {1234, 17, "     17/1234"},
+        {0, 0, "    New     "},
+        {5, 0, "    New/5   "},
+        {999, 999, "    999/999 "},
+    };
+    // Each case follows the one before, so a shorter figure must leave nothing behind.
+    for (const Case& c : cases) {
+        ShowGroupPosition(static_cast<std::uint16_t>(c.size), static_cast<std::uint16_t>(c.position));
+        EXPECT_EQ(Cells(2, 69, 12), c.cells) << c.size << "/" << c.position;
+    }
+    EXPECT_EQ(ScreenRowAttrs(2)[70], 0x07);
+}
+
+TEST(ClockCells, TwelveAndTwentyFourHourForms) {
+    struct Case { int h, m, s; bool clock24; const char* cells; } cases[] = {
+        {13, 5, 1, false, " 1:05p"},
+        {13, 5, 2, false, " 1 05p"},   // the separator blinks off on even seconds
+        {12, 30, 1, false, "12:30a"},
+        {0, 7, 1, false, " 0:07a"},
+        {23, 59, 59, false, "11:59p"},
+        {13, 5, 1, true, "13:05\0"},   // the sixth cell is not written
+    };
+    for (const Case& c : cases) {
+        Text cells = ClockCells(c.h, c.m, c.s, c.clock24, ':');
+        EXPECT_EQ(cells, Text::FromBytes(std::string_view(c.cells, 6))) << c.h << ":" << c.m;
+    }
+    EXPECT_EQ(ClockCells(9, 0, 3, true, '.'), Text::FromBytes(std::string_view(" 9.00\0", 6)));
+}
+
+TEST_F(MainScreen, ClockSitsInTheBarsCornerInReverse) {
+    std::vector<unsigned char> attrs = ScreenRowAttrs(1);
+    for (int col = 74; col <= 78; ++col) EXPECT_EQ(attrs[col - 1], 0x70) << col;
+    std::string hour = Cells(1, 74, 2);
+    EXPECT_TRUE(hour[1] >= '0' && hour[1] <= '9') << hour;
+}
+
+}  // namespace
+}  // namespace quirls
