@@ -3,6 +3,9 @@
 #include "shell/commands.h"
 
 #include "datafile/report.h"
+#include "notes/groupfile.h"
+#include "notes/projects.h"
+#include "notes/quirldialogs.h"
 #include "shell/mainloop.h"
 #include "shell/mainscreen.h"
 
@@ -29,21 +32,21 @@ void CmdLoadAll() { NotAvailableYet(); }
 // Quirl
 void CmdSaveQuirl() { NotAvailableYet(); }
 void CmdDeleteQuirl() { NotAvailableYet(); }
-void CmdSetReminder() { NotAvailableYet(); }
-void CmdQuirlSettings() { NotAvailableYet(); }
+void CmdSetReminder() { EditReminderDate(); }
+void CmdQuirlSettings() { EditQuirlSettings(); }
 void CmdPrintQuirl() { NotAvailableYet(); }
 // Group
 void CmdNextQuirl() { NotAvailableYet(); }
 void CmdPreviousQuirl() { NotAvailableYet(); }
 void CmdJumpToNew() { NotAvailableYet(); }
 void CmdRejectQuirl() { NotAvailableYet(); }
-void CmdImportGroup() { NotAvailableYet(); }
-void CmdExportGroup() { NotAvailableYet(); }
+void CmdImportGroup() { ImportGroup(); }
+void CmdExportGroup() { ExportGroup(); }
 void CmdDeleteAllInGroup() { NotAvailableYet(); }
 void CmdListGroup() { NotAvailableYet(); }
 void CmdClearGroup() { NotAvailableYet(); }
 void CmdSelectThisOnly() { NotAvailableYet(); }
-void CmdOverrideSettings() { NotAvailableYet(); }
+void CmdOverrideSettings() { OverrideGroup(); }
 // Tools
 void CmdMonthlyCalendar() { NotAvailableYet(); }
 void CmdCalculator() { NotAvailableYet(); }
@@ -58,8 +61,8 @@ void CmdSetupCountry() { NotAvailableYet(); }
 void CmdSetupDialer() { NotAvailableYet(); }
 void CmdSetupSecurity() { NotAvailableYet(); }
 void CmdPrinterSetup() { NotAvailableYet(); }
-void CmdProjectNamesEdit() { NotAvailableYet(); }
-void CmdActiveProjectsEdit() { NotAvailableYet(); }
+void CmdProjectNamesEdit() { EditProjectNames(); }
+void CmdActiveProjectsEdit() { EditActiveProjects(); }
 // Quit and Help
 void CmdQuit() { ExitHandler(); }
 void CmdShowAbout() { ShowAbout(); }
