@@ -1,0 +1,123 @@
+// QuirlText: import at the cursor and writing the marked block.
+//
+// The import reads into a separate buffer and moves the lines in at once, so a long file
+// costs one pass however far down the cursor stands; the result is the same as inserting
+// the lines one by one (each document line is shorter than the width, so none wraps into
+// the text after it).
+#include "editor/quirltext.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "datafile/report.h"
+#include "editor/documentreader.h"
+#include "editor/textview.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "tui/messages.h"
+
+namespace quirls {
+
+namespace {
+
+constexpr std::size_t WriteBufferSize = 4096;
+// Progress is redrawn after this many lines (the bar moves by whole columns anyway).
+constexpr int ProgressEvery = 256;
+
+std::string SystemPath(const Text& name) { return FullPath(PathFromText(name)); }
+
+}  // namespace
+
+Text UnableToOpenText(const Text& name) { return Text("Unable to open file \"") + name + "\"!"; }
+
+bool QuirlText::ImportFile(const Text& name, int line, int col) {
+    std::string path = SystemPath(name);
+    FileHandle probe;
+    if (OpenFile(path, OpenMode::ReadOnly, probe) != DosOk) {
+        ReportWarning(UnableToOpenText(name));
+        return true;
+    }
+    std::int64_t size = quirls::FileSize(probe);
+    CloseFile(probe);
+
+    DocumentReader reader(path);
+    line = std::clamp(line, 1, LineCount() + 1);
+    if (LineLength(line) > 0) {
+        if (!SplitLine(line, col)) return false;
+        if (col >= 2) {
+            if (!InsertLineAfter(line)) return false;
+            ++line;
+        }
+    }
+
+    auto progress = OpenProgressBox("Reading...", static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max())));
+    TextBuffer imported(Width());
+    bool full = false;
+    int count = 0;
+    while (!reader.AtEnd()) {
+        if (MemAvail() <= ImportReserve) break;
+        if (LineCount() + imported.LineCount() >= MaxLineCount) {
+            full = true;
+            break;
+        }
+        if (progress && ++count % ProgressEvery == 0)
+            Progress(*progress, static_cast<std::int32_t>(std::min<std::int64_t>(reader.Consumed(), std::numeric_limits<std::int32_t>::max())));
+        Text text = reader.ReadLine();
+        imported.InsertText(text, 1, imported.LineCount() + 1, 1);
+    }
+    importEndLine = line;
+    if (imported.LineCount() > 0) {
+        // The first imported line takes the empty line the cursor's line left.
+        bool replace = line <= LineCount() && LineLength(line) == 0;
+        if (replace) DeleteLine(line);
+        importEndLine = line + imported.LineCount() - 1;
+        TakeLines(imported, line - 1);
+    }
+    bool ok = !full && MemAvail() >= ImportReserve;
+    if (view) view->MarkAll();
+    if (progress) CloseProgressBox(progress);
+    return ok;
+}
+
+bool QuirlText::WriteBlock(const Text& name) {
+    FileHandle file;
+    if (CreateFile(SystemPath(name), file) != DosOk) {
+        ReportWarning(UnableToOpenText(name));
+        return true;
+    }
+    auto notice = OpenStatusBox("Writing...");
+    const int sl = blockStartLine, sc = std::max(blockStartCol, 1);
+    const int el = blockEndLine, ec = blockEndCol;
+    std::string out;
+    bool failed = false;
+    auto flush = [&] {
+        if (!failed && !out.empty() && WriteFile(file, out.data(), out.size()) != static_cast<long>(out.size()))
+            failed = true;
+        out.clear();
+    };
+    auto put = [&](std::string_view chars) {
+        out += ToUtf8(Text::FromBytes(chars));
+        out += '\n';
+        if (out.size() >= WriteBufferSize) flush();
+    };
+    auto part = [&](int l, int from, std::size_t count) {
+        std::string_view chars = LineChars(l);
+        std::size_t start = std::min<std::size_t>(from - 1, chars.size());
+        return chars.substr(start, count);
+    };
+    if (sl == el || el == 0) {
+        put(part(sl, sc, el == 0 ? 0 : static_cast<std::size_t>(std::max(ec - sc, 0))));
+    } else {
+        put(part(sl, sc, 80));
+        for (int l = sl + 1; l < el && !failed; ++l) put(LineChars(l));
+        put(part(el, 1, static_cast<std::size_t>(std::max(ec, 0))));
+    }
+    flush();
+    notice.reset();
+    CloseFile(file);
+    return !failed;
+}
+
+}  // namespace quirls
