@@ -6,7 +6,6 @@
 // steps of two, the Next and Prev boxes on rows 15 to 17.
 #include "tui/datepicker.h"
 
-#include "platform/headless.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
 #include "tui/dialog.h"
@@ -226,9 +225,7 @@ DateStamp DatePicker::Run() {
             // counts, so a dropped Enter or Esc ends the picker.
             while (KeyWaiting()) key = ReadKey();
         } else {
-            if (IsHeadless()) ReadKey();   // throws: the test queued too little
-            GiveTimeSlice();
-            if (pickerIdle) pickerIdle();
+            IdleTurn(pickerIdle);
         }
     }
     EraseCursor(current_);

@@ -42,6 +42,18 @@ void ShowFieldHelp(const Text& helpKey) {
 
 void RefuseBeep() { Beep(220, 200); }
 
+void IdleTurn(IdleProcedure idle, bool mayTimeOut) {
+    if (!IsHeadless()) {
+        GiveTimeSlice();
+        if (idle) idle();
+        return;
+    }
+    const std::uint16_t events = MouseEvents;
+    if (idle) idle();
+    if (mayTimeOut || KeyWaiting() || LeftClicks > 0 || RightClicks > 0 || MouseEvents != events) return;
+    ReadKey();   // throws: the test queued too little
+}
+
 KeyText WaitForInput() {
     std::uint16_t events = MouseEvents;
     for (;;) {
@@ -52,10 +64,7 @@ KeyText WaitForInput() {
             if (MouseLeftDown) return MouseKey;
             continue;
         }
-        // A unit test that queued too little input fails here instead of hanging.
-        if (IsHeadless()) return ReadKey();
-        GiveTimeSlice();
-        if (dialogIdle) dialogIdle();
+        IdleTurn(dialogIdle);
     }
 }
 
@@ -176,11 +185,9 @@ void MessageBox::RunTimed(KeyText& key) {
             key = KeyEnter;
             return;
         }
-        // Headless tests give a box either input or a short timeout; a day-long wait with
-        // nothing queued is a test that forgot its keys.
-        if (IsHeadless() && timeout > 182) ReadKey();
-        GiveTimeSlice();
-        if (dialogIdle) dialogIdle();
+        // A headless box with a timeout of over ten seconds and no input is a test that
+        // forgot its keys.
+        IdleTurn(dialogIdle, timeout <= 182);
     }
 }
 

@@ -71,6 +71,12 @@ void ShowFieldHelp(const Text& helpKey);
 // The refusal beep: 220 Hz for 200 ms.
 void RefuseBeep();
 
+// One turn of a wait with nothing pending: the time slice is given up and `idle` (when not
+// null) runs. Headless, the idle procedure is where a test feeds input "while the box is
+// shown"; when it feeds nothing the wait could never end, and HeadlessInputExhausted is
+// thrown unless `mayTimeOut` says the wait ends by itself.
+void IdleTurn(IdleProcedure idle, bool mayTimeOut = false);
+
 // Waits for the next input of a field: a key, or MouseKey ("MK") when a click is pending or
 // the mouse moved with the left button held. Gives up the time slice and calls the idle
 // procedure while nothing is there. In headless mode, running out of queued input throws

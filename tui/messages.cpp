@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "datafile/report.h"
+#include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
@@ -47,9 +48,11 @@ void ConsoleLineEnd() {
 }  // namespace
 
 void Warning(const Text& text) {
+    // Draining the keys also takes in clicks queued among them, so the counts are cleared
+    // after it: nothing typed or clicked before the box appeared can close it.
+    while (KeyWaiting()) ReadKey();
     LeftClicks = 0;
     RightClicks = 0;
-    while (KeyWaiting()) ReadKey();
     MessageBox box(BoxWidth(text), 9);
     box.SetColor(IsColor ? WarningColorAttr : BoxAttr);
     box.Reframe(SingleFrame);
@@ -109,7 +112,14 @@ void FatalError(const Text& text) {
     ConsoleLineEnd();
     while (KeyWaiting()) ReadKey();
     ConsoleWrite("Press Enter to return to DOS");
-    while (ReadKey() != KeyEnter) {
+    // A line is read: everything up to Enter. Only a headless test's idle procedure runs
+    // meanwhile; the program's own (the clock and the due check) must not open boxes now.
+    for (;;) {
+        if (KeyWaiting()) {
+            if (ReadKey() == KeyEnter) break;
+            continue;
+        }
+        IdleTurn(IsHeadless() ? DialogIdle() : nullptr);
     }
     // The terminal's own screen comes back when the program ends; the message goes there
     // too, so the user still sees why the program stopped.

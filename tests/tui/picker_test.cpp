@@ -1,0 +1,292 @@
+// The calendar date picker and the file picker on the headless screen.
+#include "tui/datepicker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "tui/dialog.h"
+#include "tui/filepicker.h"
+
+namespace quirls {
+namespace {
+
+DateStamp Stamp(int year, int month, int day, int hour = 0, int minute = 0) {
+    DateTime d;
+    d.year = year;
+    d.month = month;
+    d.day = day;
+    d.hour = hour;
+    d.minute = minute;
+    return PackDateTime(d);
+}
+
+class DatePickerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartHeadless();
+        DateTime now;
+        now.year = 1992;
+        now.month = 6;
+        now.day = 15;
+        now.hour = 11;
+        SetClockOverride(now);
+    }
+    void TearDown() override { SetClockOverride(std::nullopt); }
+
+    // Screen position of the picker's inner (x, y): the window is at row 5, column 36.
+    static int ScreenCol(int x) { return 36 + x; }
+    static int ScreenRow(int y) { return 5 + y; }
+    static Text Inner(int x, int y, int n) {
+        return ScreenRowText(ScreenRow(y)).substr(static_cast<std::size_t>(ScreenCol(x) - 1), static_cast<std::size_t>(n));
+    }
+};
+
+TEST_F(DatePickerTest, MovesOfTheHighlightedDay) {
+    struct Case {
+        DateStamp start;
+        KeyText key;
+        DateStamp expected;
+    } cases[] = {
+        {Stamp(1992, 12, 31), KeyRight, Stamp(1993, 1, 1)},
+        {Stamp(1992, 3, 1), KeyLeft, Stamp(1992, 2, 29)},
+        {Stamp(1992, 2, 28), KeyDown, Stamp(1992, 3, 6)},       // Friday to the first Friday of March
+        {Stamp(1992, 3, 3), KeyUp, Stamp(1992, 2, 25)},         // Tuesday to the last Tuesday of February
+        {Stamp(1992, 2, 29), KeyCtrlPgDn, Stamp(1993, 2, 28)},
+        {Stamp(1992, 2, 29), KeyCtrlPgUp, Stamp(1991, 2, 28)},
+        {Stamp(1992, 3, 31), KeyPgUp, Stamp(1992, 2, 29)},
+        {Stamp(1993, 1, 31), KeyPgDn, Stamp(1993, 2, 28)},
+        {Stamp(1992, 12, 15), KeyPgDn, Stamp(1993, 1, 15)},
+        {Stamp(1995, 9, 9), KeyHome, Stamp(1992, 6, 15)},
+        {Stamp(1980, 1, 1), KeyLeft, Stamp(1980, 12, 31)},      // the year stays at the first one
+        {Stamp(1980, 1, 10), KeyPgUp, Stamp(1980, 12, 10)},
+        {Stamp(2079, 12, 31), KeyRight, Stamp(2079, 1, 1)},     // and at the last one
+        {Stamp(2079, 5, 5), KeyCtrlPgDn, Stamp(2079, 5, 5)},
+        {Stamp(1992, 6, 15), KeyText("x"), Stamp(1992, 6, 15)},
+    };
+    for (const Case& c : cases) {
+        StartHeadless();
+        DatePicker picker(5, 36, c.start, 0x70);
+        KeyText key = c.key;
+        picker.HandleKey(key);
+        EXPECT_EQ(PackDateTime(picker.Current()), c.expected) << ToUtf8(FormatDateTime(c.start));
+        EXPECT_EQ(picker.Shown().month, picker.Current().month);
+        EXPECT_EQ(picker.Shown().year, picker.Current().year);
+    }
+}
+
+TEST_F(DatePickerTest, DrawsTheMonthWithTodayTurnedAndTheCursorMarked) {
+    DatePicker picker(5, 36, Stamp(1992, 6, 3), 0x70);
+    EXPECT_EQ(Inner(1, 1, 9), Text("June     "));
+    EXPECT_EQ(Inner(30, 1, 4), Text("1992"));
+    EXPECT_EQ(Inner(1, 3, 33), Text("Sun  Mon  Tue  Wen  Thu  Fri  Sat"));
+    // 1 June 1992 is a Monday: cell 1 of the first week row.
+    EXPECT_EQ(Inner(7, 5, 2), Text(" 1"));
+    // Today, the 15th (Monday, third week), in the attribute turned round: 70h gives 07h.
+    int col = picker.CellColumn(15), row = picker.CellRow(15);
+    EXPECT_EQ(Inner(col + 1, row, 2), Text("15"));
+    EXPECT_EQ(GetCell(ScreenCol(col + 1), ScreenRow(row)).attr, 0x07);
+    EXPECT_EQ(GetCell(ScreenCol(picker.CellColumn(16) + 1), ScreenRow(picker.CellRow(16))).attr, 0x70);
+    // The help line on the bottom row.
+    EXPECT_EQ(ScreenRowUtf8(25), " Move cursor to select day ║ PgUp/Dn = months ║ Home=today ║ <Esc> to end");
+    QueueKey(KeyEsc);
+    DateStamp result = picker.Run();
+    EXPECT_EQ(result, NoDate);
+}
+
+TEST_F(DatePickerTest, CursorMarkersFollowTheMoves) {
+    DatePicker picker(5, 36, Stamp(1992, 6, 3), 0x70);
+    KeyText key = KeyRight;
+    picker.HandleKey(key);
+    int col = picker.CellColumn(4), row = picker.CellRow(4);
+    EXPECT_EQ(Inner(col, row, 4), Text("> 4<"));
+    EXPECT_EQ(Inner(picker.CellColumn(3), picker.CellRow(3), 4), Text("  3 "));
+    EXPECT_EQ(WhereX(), ScreenCol(col + 1));
+    EXPECT_EQ(WhereY(), ScreenRow(row));
+}
+
+TEST_F(DatePickerTest, NoDateStartsOnToday) {
+    DatePicker picker(5, 36, NoDate, 0x70);
+    QueueKey(KeyEnter);
+    EXPECT_EQ(picker.Run(), Stamp(1992, 6, 15));
+}
+
+TEST_F(DatePickerTest, EnterGivesTheDayAtMidnightAndEscapeGivesNothing) {
+    {
+        DatePicker picker(5, 36, Stamp(1992, 6, 3, 17, 45), 0x70);
+        QueueKey(KeyRight);
+        QueueKey(KeyEnter);   // typed ahead: dropped, but it still ends the picker
+        EXPECT_EQ(picker.Run(), Stamp(1992, 6, 4));
+    }
+    {
+        DatePicker picker(5, 36, Stamp(1992, 6, 3), 0x70);
+        QueueKey(KeyRight);
+        QueueKey(KeyEsc);
+        EXPECT_EQ(picker.Run(), NoDate);
+    }
+}
+
+TEST_F(DatePickerTest, KeysTypedAheadAreDropped) {
+    DatePicker picker(5, 36, Stamp(1992, 6, 3), 0x70);
+    QueueKey(KeyRight);
+    QueueKey(KeyRight);
+    QueueKey(KeyRight);
+    QueueKey(KeyEnter);
+    EXPECT_EQ(picker.Run(), Stamp(1992, 6, 4));
+}
+
+TEST_F(DatePickerTest, ClicksOnTheGrid) {
+    // June 1992: the 1st is cell 1, the 30th cell 30.
+    struct Case {
+        int cell;
+        DateStamp expected;
+    } cases[] = {
+        {0, Stamp(1992, 6, 1)},     // empty cell before the 1st
+        {33, Stamp(1992, 6, 30)},   // empty cell after the last day
+        {10, Stamp(1992, 6, 10)},
+        {3, Stamp(1992, 6, 3)},     // the highlighted day: chosen at once
+    };
+    for (const Case& c : cases) {
+        StartHeadless();
+        DatePicker picker(5, 36, Stamp(1992, 6, 3), 0x70);
+        int x = (c.cell % 7) * 5 + 2, y = (c.cell / 7) * 2 + 5;
+        QueueMouseClick(ScreenCol(x), ScreenRow(y));
+        if (c.expected != Stamp(1992, 6, 3)) QueueKey(KeyEnter);
+        EXPECT_EQ(picker.Run(), c.expected) << "cell " << c.cell;
+    }
+}
+
+TEST_F(DatePickerTest, ClickOnNextAndPrevBoxesChangesTheMonth) {
+    {
+        DatePicker picker(5, 36, Stamp(1992, 6, 3), 0x70);
+        QueueMouseClick(ScreenCol(21), ScreenRow(16));   // Next
+        QueueKey(KeyEnter);
+        EXPECT_EQ(picker.Run(), Stamp(1992, 7, 3));
+        EXPECT_EQ(Inner(1, 1, 9), Text("July     "));
+    }
+    {
+        StartHeadless();
+        DatePicker picker(5, 36, Stamp(1992, 6, 3), 0x70);
+        QueueMouseClick(ScreenCol(30), ScreenRow(15));   // Prev
+        QueueKey(KeyEnter);
+        EXPECT_EQ(picker.Run(), Stamp(1992, 5, 3));
+    }
+}
+
+TEST_F(DatePickerTest, RightClickIsEscape) {
+    DatePicker picker(5, 36, Stamp(1992, 6, 3), 0x70);
+    QueueMouseClick(10, 10, true);
+    EXPECT_EQ(picker.Run(), NoDate);
+}
+
+TEST_F(DatePickerTest, ClosingRestoresTheScreenAndTheBottomRow) {
+    for (int row = 1; row <= 25; ++row) {
+        GotoXY(1, row);
+        ConsoleWrite(Text(79, static_cast<char>('a' + row % 26)));
+    }
+    std::vector<Cell> before;
+    for (int row = 1; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) before.push_back(GetCell(col, row));
+    {
+        DatePicker picker(5, 36, Stamp(1992, 6, 3), 0x70);
+        QueueKey(KeyEsc);
+        picker.Run();
+    }
+    std::vector<Cell> after;
+    for (int row = 1; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) after.push_back(GetCell(col, row));
+    EXPECT_EQ(after, before);
+}
+
+// --- File picker ------------------------------------------------------------------------------
+
+class FilePickerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartHeadless();
+        root_ = std::filesystem::temp_directory_path() /
+                ("quirls-picker-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "alpha");
+        std::filesystem::create_directories(root_ / "Beta");
+        for (const char* name : {"b.txt", "a.txt", "C.TXT", ".hidden", "notes.doc", "alpha/inner.txt"})
+            std::ofstream(root_ / name) << "x";
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    std::string Dir() const { return root_.string() + "/"; }
+    std::filesystem::path root_;
+};
+
+std::vector<std::string> Names(const std::vector<PickerEntry>& entries) {
+    std::vector<std::string> names;
+    for (const PickerEntry& e : entries) names.push_back(ToUtf8(e.name) + (e.directory ? "/" : ""));
+    return names;
+}
+
+TEST_F(FilePickerTest, DirectoriesFirstThenMatchingFilesInByteOrder) {
+    EXPECT_EQ(Names(ReadPickerEntries(Dir() + "*")),
+              (std::vector<std::string>{"../", "Beta/", "alpha/", "C.TXT", "a.txt", "b.txt", "notes.doc"}));
+    EXPECT_EQ(Names(ReadPickerEntries(Dir() + "*.txt")),
+              (std::vector<std::string>{"../", "Beta/", "alpha/", "a.txt", "b.txt"}));
+    EXPECT_EQ(Names(ReadPickerEntries(Dir() + "nothing/*")), std::vector<std::string>{});
+}
+
+TEST_F(FilePickerTest, EnterOnAFileGivesItsFullPath) {
+    // Entries: .., Beta, alpha, C.TXT, a.txt ...; three Rights reach C.TXT, Down four on.
+    QueueKey(KeyRight);
+    QueueKey(KeyRight);
+    QueueKey(KeyRight);
+    QueueKey(KeyRight);
+    QueueKey(KeyEnter);
+    Text chosen;
+    ASSERT_TRUE(PickFile(TextFromPath(Dir() + "*"), chosen));
+    EXPECT_EQ(ToUtf8(chosen), Dir() + "a.txt");
+}
+
+TEST_F(FilePickerTest, DotDotGoesUpAndHighlightsTheDirectoryLeft) {
+    QueueKey(KeyEnter);   // ".." in alpha
+    QueueKey(KeyRight);   // from alpha/ to C.TXT
+    QueueKey(KeyEnter);
+    Text chosen;
+    ASSERT_TRUE(PickFile(TextFromPath(Dir() + "alpha/*"), chosen));
+    EXPECT_EQ(ToUtf8(chosen), Dir() + "C.TXT");
+}
+
+TEST_F(FilePickerTest, EnterOnADirectoryOpensItWithTheSameMask) {
+    QueueKey(KeyRight);
+    QueueKey(KeyRight);   // alpha/
+    QueueKey(KeyEnter);
+    QueueKey(KeyRight);   // from .. to inner.txt
+    QueueKey(KeyEnter);
+    Text chosen;
+    ASSERT_TRUE(PickFile(TextFromPath(Dir() + "*.txt"), chosen));
+    EXPECT_EQ(ToUtf8(chosen), Dir() + "alpha/inner.txt");
+}
+
+TEST_F(FilePickerTest, EscapeChoosesNothing) {
+    QueueKey(KeyDown);
+    QueueKey(KeyEsc);
+    Text chosen = "unchanged";
+    EXPECT_FALSE(PickFile(TextFromPath(Dir() + "*"), chosen));
+    EXPECT_EQ(chosen, Text("unchanged"));
+}
+
+TEST_F(FilePickerTest, ManyEntriesScrollOneRowAtATime) {
+    for (int i = 0; i < 60; ++i) std::ofstream(root_ / ("f" + std::to_string(100 + i))) << "x";
+    // 3 directories + 64 files; 32 shown. Eight Downs move to entry 32: the view scrolls one row.
+    for (int i = 0; i < 8; ++i) QueueKey(KeyDown);
+    QueueKey(KeyEnter);
+    Text chosen;
+    ASSERT_TRUE(PickFile(TextFromPath(Dir() + "*"), chosen));
+    auto entries = ReadPickerEntries(Dir() + "*");
+    EXPECT_EQ(ToUtf8(chosen), Dir() + ToUtf8(entries[32].name));
+}
+
+}  // namespace
+}  // namespace quirls
