@@ -13,6 +13,7 @@
 #include "datafile/bytes.h"
 #include "datafile/report.h"
 #include "datafile/settings.h"
+#include "notes/alarmqueue.h"
 #include "notes/editorlink.h"
 #include "notes/group.h"
 #include "notes/wordindex.h"
@@ -142,7 +143,8 @@ FindHistory& TheFindHistory() {
 }
 
 ReminderAlarmHooks& AlarmHooks() {
-    static ReminderAlarmHooks hooks;
+    static ReminderAlarmHooks hooks{ClearAlarmQueue, [](PackedDateTime t) { AddAlarmTime(static_cast<std::int32_t>(t)); },
+                                    nullptr};
     return hooks;
 }
 

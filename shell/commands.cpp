@@ -3,7 +3,11 @@
 #include "shell/commands.h"
 
 #include "datafile/report.h"
+#include "notes/find.h"
+#include "notes/group.h"
 #include "notes/groupfile.h"
+#include "notes/maineditorlink.h"
+#include "notes/notesscreen.h"
 #include "notes/projects.h"
 #include "notes/quirldialogs.h"
 #include "shell/mainloop.h"
@@ -24,28 +28,28 @@ void CmdImportText() { NotAvailableYet(); }
 void CmdInsertNow() { NotAvailableYet(); }
 void CmdFindText() { NotAvailableYet(); }
 // Find
-void CmdFindByWord() { NotAvailableYet(); }
-void CmdFindWordAtCursor() { NotAvailableYet(); }
-void CmdFindByDate() { NotAvailableYet(); }
-void CmdFindRemindersNow() { NotAvailableYet(); }
-void CmdLoadAll() { NotAvailableYet(); }
+void CmdFindByWord() { FindWordsCommand(); }
+void CmdFindWordAtCursor() { FindWordAtCursorCommand(); }
+void CmdFindByDate() { FindByDateCommand(); }
+void CmdFindRemindersNow() { FindRemindersCommand(false); }
+void CmdLoadAll() { LoadAllCommand(); }
 // Quirl
-void CmdSaveQuirl() { NotAvailableYet(); }
-void CmdDeleteQuirl() { NotAvailableYet(); }
+void CmdSaveQuirl() { SaveQuirlCommand(); }
+void CmdDeleteQuirl() { DeleteQuirlCommand(); }
 void CmdSetReminder() { EditReminderDate(); }
 void CmdQuirlSettings() { EditQuirlSettings(); }
 void CmdPrintQuirl() { NotAvailableYet(); }
 // Group
-void CmdNextQuirl() { NotAvailableYet(); }
-void CmdPreviousQuirl() { NotAvailableYet(); }
-void CmdJumpToNew() { NotAvailableYet(); }
-void CmdRejectQuirl() { NotAvailableYet(); }
+void CmdNextQuirl() { NextQuirlCommand(); }
+void CmdPreviousQuirl() { PreviousQuirlCommand(); }
+void CmdJumpToNew() { JumpToNewCommand(); }
+void CmdRejectQuirl() { RejectQuirlCommand(); }
 void CmdImportGroup() { ImportGroup(); }
 void CmdExportGroup() { ExportGroup(); }
-void CmdDeleteAllInGroup() { NotAvailableYet(); }
-void CmdListGroup() { NotAvailableYet(); }
-void CmdClearGroup() { NotAvailableYet(); }
-void CmdSelectThisOnly() { NotAvailableYet(); }
+void CmdDeleteAllInGroup() { DeleteAllCommand(); }
+void CmdListGroup() { ListGroupCommand(); }
+void CmdClearGroup() { ClearGroupCommand(); }
+void CmdSelectThisOnly() { SelectThisOnlyCommand(); }
 void CmdOverrideSettings() { OverrideGroup(); }
 // Tools
 void CmdMonthlyCalendar() { NotAvailableYet(); }
@@ -75,13 +79,17 @@ void EditorClear() {}
 bool EditorModified() { return false; }
 
 // The group.
-void GoToNewRecord() {}
-std::uint16_t GroupSize() { return 0; }
+void GoToNewRecord() { TheGroup().GoToMember(0); }
+std::uint16_t GroupSize() { return TheGroup().MemberCount(); }
 
 // Start-up and shutdown.
-void CreateWorkingObjects() {}
+void CreateWorkingObjects() {
+    InstallNotesScreen().showPosition = ShowGroupPosition;
+    InstallMainEditorLink();   // once the main editor exists; until then the link is in memory
+    CurrentQuirlSettings.Init();
+}
 void DisposeWorkingObjects() {}
-void FindDueReminders(bool /*reminderRun*/) {}
+void FindDueReminders(bool reminderRun) { FindRemindersCommand(reminderRun); }
 Text AppointmentNow() { return Text(); }
 
 }  // namespace quirls
