@@ -128,12 +128,30 @@ void ApplyCountrySetting() {
 
 void WriteGoodbye() { ConsoleLine("Thank you for using Quirls."); }
 
-namespace {
+void BringUpMainScreen() {
+    InstallScreenReports();
+    SetDialogHelp(ShowHelp);
+    IsColor = ColorModeFor(Settings.Colors, IsColor);
+    ApplyCountrySetting();
+    TextAttr = 0x07;
+    ClearScreen();
+    BuildMenuTree();
+    MakeKeyLine();
+    CreateWorkingObjects();
+    DrawMainScreen();
+    EditorRefresh();
+}
 
-void Shutdown() {
+void TakeDownMainScreen() {
     DisposeWorkingObjects();
     DisposeMainScreen();
     DisposeMenuTree();
+}
+
+namespace {
+
+void Shutdown() {
+    TakeDownMainScreen();
     CloseDataFile();
     HidePointer();
     // Leaving the alternate screen gives the user's shell screen and cursor back.
@@ -169,20 +187,8 @@ int RunQuirls(const std::vector<std::string>& parameters) {
             ConsoleLine("Quirls needs a terminal.");
             return 0;
     }
-    InstallScreenReports();
-    SetDialogHelp(ShowHelp);
-    IsColor = ColorModeFor(Settings.Colors, IsColor);
-    ApplyCountrySetting();
-    TextAttr = 0x07;
-    ClearScreen();
-
     ReminderRun = HasReminderSwitch(parameters);
-
-    BuildMenuTree();
-    MakeKeyLine();
-    CreateWorkingObjects();
-    DrawMainScreen();
-    EditorRefresh();
+    BringUpMainScreen();
 
     if (ReminderRun || Settings.CheckReminders) FindDueReminders(ReminderRun);
     if (ReminderRun) {

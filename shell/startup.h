@@ -46,6 +46,12 @@ void ApplyCountrySetting();
 // Shutdown's last words on the console.
 void WriteGoodbye();
 
+// With the data file open and the screen up (terminal or headless): the colour and country
+// settings, the menu tree, the working objects and the drawn main screen. TakeDownMainScreen
+// disposes them again in reverse order.
+void BringUpMainScreen();
+void TakeDownMainScreen();
+
 // The whole program: start-up in its fixed order, the main loop, shutdown. Returns the
 // exit code (0 also for every refusal at start-up).
 int RunQuirls(const std::vector<std::string>& parameters);
