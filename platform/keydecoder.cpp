@@ -148,6 +148,11 @@ std::uint8_t AltLetterScan(char letter) {
 }
 
 std::uint8_t ScanOfChar(unsigned char ch) {
+    // Enter, Tab, Backspace and Esc have keys of their own, not the Ctrl-letters they equal.
+    if (ch == '\r') return 0x1C;
+    if (ch == '\t') return 0x0F;
+    if (ch == 0x08 || ch == 0x7F) return 0x0E;
+    if (ch == 0x1B) return 0x01;
     if (ch >= 1 && ch <= 26) return AltLetterScan(static_cast<char>('a' + ch - 1));
     if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) return AltLetterScan(static_cast<char>(ch));
     if (ch >= '1' && ch <= '9') return static_cast<std::uint8_t>(0x02 + (ch - '1'));
@@ -158,7 +163,7 @@ std::uint8_t ScanOfChar(unsigned char ch) {
     case '(': return 0x0A;
     case '-': case '_': return 0x0C;
     case '=': case '+': return 0x0D;
-    case '[': case '{': case 0x1B: return ch == 0x1B ? 0x01 : 0x1A;
+    case '[': case '{': return 0x1A;
     case ']': case '}': return 0x1B;
     case ';': case ':': return 0x27;
     case '\'': case '"': return 0x28;
@@ -168,9 +173,6 @@ std::uint8_t ScanOfChar(unsigned char ch) {
     case '.': case '>': return 0x34;
     case '/': case '?': return 0x35;
     case ' ': return 0x39;
-    case '\r': return 0x1C;
-    case '\t': return 0x0F;
-    case 0x08: case 0x7F: return 0x0E;
     case 0x1C: return 0x2B;
     case 0x1D: return 0x1B;
     case 0x1E: return 0x07;
