@@ -44,13 +44,24 @@ bool QuirlText::ImportFile(const Text& name, int line, int col) {
 
     DocumentReader reader(path);
     line = std::clamp(line, 1, LineCount() + 1);
+    // The imported text starts on an empty line: the cursor's line is split at the cursor,
+    // with an empty line between the halves when the cursor is inside it.
+    bool split = false, gap = false;
     if (LineLength(line) > 0) {
         if (!SplitLine(line, col)) return false;
+        split = true;
         if (col >= 2) {
-            if (!InsertLineAfter(line)) return false;
+            if (!InsertLineAfter(line)) {
+                JoinLines(line, line + 1);
+                return false;
+            }
+            gap = true;
             ++line;
         }
     }
+    // That empty line (when it exists) takes the first imported line.
+    bool replace = line <= LineCount() && LineLength(line) == 0;
+    int room = MaxLineCount - LineCount() + (replace ? 1 : 0);
 
     auto progress = OpenProgressBox("Reading...", static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max())));
     TextBuffer imported(Width());
@@ -58,7 +69,7 @@ bool QuirlText::ImportFile(const Text& name, int line, int col) {
     int count = 0;
     while (!reader.AtEnd()) {
         if (MemAvail() <= ImportReserve) break;
-        if (LineCount() + imported.LineCount() >= MaxLineCount) {
+        if (imported.LineCount() >= room) {
             full = true;
             break;
         }
@@ -69,11 +80,14 @@ bool QuirlText::ImportFile(const Text& name, int line, int col) {
     }
     importEndLine = line;
     if (imported.LineCount() > 0) {
-        // The first imported line takes the empty line the cursor's line left.
-        bool replace = line <= LineCount() && LineLength(line) == 0;
         if (replace) DeleteLine(line);
         importEndLine = line + imported.LineCount() - 1;
         TakeLines(imported, line - 1);
+    } else if (split) {
+        // Nothing was read: the line is put back together.
+        if (gap) DeleteLine(line--);
+        JoinLines(line, line + 1);
+        importEndLine = line;
     }
     bool ok = !full && MemAvail() >= ImportReserve;
     if (view) view->MarkAll();

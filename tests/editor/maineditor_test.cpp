@@ -1,0 +1,248 @@
+// MainEditor: the Edit menu's commands, import at the cursor and writing the block, with
+// the dialogs answered by the test and the warnings recorded.
+#include "editor/maineditor.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datafile/report.h"
+#include "datafile/settings.h"
+#include "platform/headless.h"
+
+namespace quirls {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> warnings;
+void RecordWarning(const Text& text) { warnings.emplace_back(text.bytes()); }
+
+class MainEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartHeadless(80, 25);
+        warnings.clear();
+        SetWarningHandler(&RecordWarning);
+        dir = fs::path(testing::TempDir()) / ("quirls_maineditor_" + std::to_string(getpid_like()));
+        fs::create_directories(dir);
+        keyLine = OpenArea(25, 1, 80, 1);
+        CreateMainEditor(keyLine.get());
+        ed = TheMainEditor;
+        ASSERT_TRUE(TheMainView->Open());
+        Settings.TextFileName = "";
+    }
+    void TearDown() override {
+        DisposeMainEditor();
+        keyLine.reset();
+        SetWarningHandler(nullptr);
+        fs::remove_all(dir);
+    }
+    static int getpid_like() {
+        static int n = 0;
+        return ++n;
+    }
+    Text File(const std::string& name, const std::string& bytes) {
+        fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return Text::FromBytes(p.string());
+    }
+    std::string Read(const Text& name) {
+        std::ifstream in(std::string(name.bytes()), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void Load(const std::vector<std::string>& lines) {
+        for (const auto& l : lines) ASSERT_TRUE(TheQuirlText->AppendLine(l));
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> out;
+        for (int i = 1; i <= TheQuirlText->LineCount(); ++i) out.emplace_back(TheQuirlText->LineChars(i));
+        return out;
+    }
+
+    fs::path dir;
+    std::unique_ptr<ScreenArea> keyLine;
+    MainEditor* ed = nullptr;
+};
+
+TEST_F(MainEditorTest, ImportAtColumnOneGoesAboveTheLineAtTenBetweenItsHalves) {
+    Text name = File("in.txt", "first\r\nsecond\r\n");
+    Load({"0123456789tail"});
+    ed->ImportNamed(name);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"first", "second", "0123456789tail"}));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(Settings.TextFileName, name);
+
+    TheQuirlText->Clear();
+    ed->Reset();
+    Load({"0123456789tail"});
+    ed->col = 10;
+    ed->ImportNamed(name);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"012345678", "first", "second", "9tail"}));
+}
+
+TEST_F(MainEditorTest, ImportIntoAnEmptyTextAndOfEveryKind) {
+    std::string wp = "\xFFWPC" + std::string("\x10\x00", 2) + std::string(10, 'h') + "Bold \xC3\x0C\xC3words\x0A";
+    ed->ImportNamed(File("doc.wp", wp));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Bold words"}));
+    TheMainView->Flush();
+    EXPECT_EQ(ScreenRowUtf8(3), "Bold words");
+    // An empty file adds nothing, and the cursor's line stays whole.
+    ed->ImportNamed(File("empty.txt", ""));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Bold words"}));
+    ed->col = 5;
+    ed->ImportNamed(File("empty.txt", ""));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Bold words"}));
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(MainEditorTest, ProgramFileIsAskedAboutFirst) {
+    Text name = File("PROG.COM", "MZ binary\r\n");
+    int asked = 0;
+    ed->askImportProgram = [&] { ++asked; return false; };
+    ed->ImportNamed(name);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(TheQuirlText->LineCount(), 0);
+    ed->askImportProgram = [&] { ++asked; return true; };
+    ed->ImportNamed(File("tool.exe", "text\r\n"));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"text"}));
+    ed->ImportNamed(File("notes.txt", "x\r\n"));
+    EXPECT_EQ(asked, 2);
+}
+
+TEST_F(MainEditorTest, ImportFailures) {
+    // A missing file: only the Unable-to-open warning.
+    ed->ImportNamed(Text::FromBytes((dir / "missing.txt").string()));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Unable to open file \"" + (dir / "missing.txt").string() + "\"!");
+    warnings.clear();
+    // The heap budget runs out: the lines read so far stay, then the failure warning.
+    std::string many;
+    for (int i = 0; i < 1000; ++i) many += "line " + std::to_string(i) + "\n";
+    Text name = File("many.txt", many);
+    SetHeapBudget(HeapCharged() + 10240 + 80 * 20);
+    ed->ImportNamed(name);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Failure reading ASCII file!"}));
+    EXPECT_GT(TheQuirlText->LineCount(), 0);
+    EXPECT_LT(TheQuirlText->LineCount(), 1000);
+    EXPECT_EQ(Lines()[0], "line 0");
+    SetHeapBudget(DefaultHeapBudget);
+}
+
+TEST_F(MainEditorTest, ImportStopsAtTheLineLimit) {
+    SetHeapBudget(64u * 1024 * 1024);
+    std::string many;
+    for (int i = 0; i < MaxLineCount + 10; ++i) many += "x\n";
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(TheQuirlText->AppendLine("kept"));
+    ed->ImportNamed(File("huge.txt", many));
+    EXPECT_EQ(TheQuirlText->LineCount(), MaxLineCount);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Failure reading ASCII file!"}));
+    EXPECT_EQ(Lines().front(), "x");
+    EXPECT_EQ(Lines().back(), "kept");
+}
+
+TEST_F(MainEditorTest, WriteBlockWritesTheExtentAsUtf8Lines) {
+    Load({"ab\x82" "cdef", "middle", "endline"});
+    ed->col = 3;
+    ed->MarkBlockCommand();
+    ed->HandleKey(ExtendedKey(ScanDown));
+    ed->HandleKey(ExtendedKey(ScanDown));
+    ed->HandleKey(ExtendedKey(ScanRight));   // line 3, column 4
+    Text out = Text::FromBytes((dir / "out.txt").string());
+    ed->askWriteName = [&](Text& name) { name = out; return true; };
+    ed->WriteBlockCommand();
+    EXPECT_EQ(Read(out), "\xC3\xA9" "cdef\nmiddle\nendl\n");
+    EXPECT_FALSE(ed->blockMode);
+    EXPECT_EQ(Settings.TextFileName, out);
+    EXPECT_TRUE(warnings.empty());
+    // Unmarked: the warning and no dialog.
+    ed->askWriteName = [&](Text&) { ADD_FAILURE() << "no dialog without a block"; return false; };
+    ed->WriteBlockCommand();
+    EXPECT_EQ(warnings, (std::vector<std::string>{"No block marked!"}));
+}
+
+TEST_F(MainEditorTest, WriteToAFileThatCannotBeCreatedWarnsOnce) {
+    Load({"text"});
+    ed->MarkBlockCommand();
+    ed->HandleKey(ExtendedKey(ScanEnd));
+    Text bad = Text::FromBytes((dir / "no" / "such" / "dir.txt").string());
+    ed->askWriteName = [&](Text& name) { name = bad; return true; };
+    ed->WriteBlockCommand();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("Unable to open file \"", 0), 0u);
+}
+
+TEST_F(MainEditorTest, BannerWhileMarkingAndKeyLineMarks) {
+    Load({"abc"});
+    ed->HandleKey("x");
+    EXPECT_EQ(ScreenRowUtf8(25).substr(75), "*Ins");
+    ed->HandleKey(ExtendedKey(ScanIns));
+    EXPECT_EQ(ScreenRowUtf8(25).substr(75), "*Ovr");
+    ed->HandleKey(ExtendedKey(ScanIns));
+    ed->MarkBlockCommand();
+    EXPECT_EQ(ScreenRowUtf8(25), " " + std::string(BlockingBanner.bytes()));
+    EXPECT_EQ(ScreenRowAttrs(25)[0], 0x70);
+    ed->HandleKey("\x1b");   // Esc ends marking: the key line comes back
+    EXPECT_FALSE(ed->blockMode);
+    EXPECT_EQ(ScreenRowUtf8(25).substr(75), "*Ins");
+}
+
+TEST_F(MainEditorTest, CommandsWithoutABlockOrClipboardWarn) {
+    Load({"abc"});
+    ed->DeleteBlockCommand();
+    ed->CopyBlockCommand();
+    ed->PasteCommand();
+    EXPECT_EQ(warnings, (std::vector<std::string>{"No block marked!", "No block marked!", "Clipboard empty!"}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"abc"}));
+}
+
+TEST_F(MainEditorTest, FindCommand) {
+    Load({"one", "two", "needle here"});
+    ed->askFindText = [](Text& text) { text = "NEEDLE"; return true; };
+    ed->FindCommand();
+    EXPECT_EQ(ed->line, 3);
+    EXPECT_EQ(ed->col, 1);
+    EXPECT_TRUE(warnings.empty());
+    ed->askFindText = [](Text& text) { text = "one"; return true; };
+    ed->FindCommand();
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Could not find!"}));
+    ed->askFindText = [](Text& text) { text = "one"; return false; };   // cancelled
+    ed->FindCommand();
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST_F(MainEditorTest, ClipboardViewerShowsAndEditsTheClipboard) {
+    Load({"copy me", "rest"});
+    ed->MarkBlockCommand();
+    ed->HandleKey(ExtendedKey(ScanEnd));
+    ed->CopyBlockCommand();
+    TheMainView->Flush();
+    QueueKey(ExtendedKey(ScanEnd));
+    QueueKeys("!");
+    QueueKey("\x1b");
+    ed->ViewClipboardCommand();
+    EXPECT_EQ(ed->clipboard->LineText(1), Text("copy me!"));
+    // The viewer's window is gone and the main view is back.
+    EXPECT_EQ(ScreenRowUtf8(3), "copy me");
+    EXPECT_EQ(ScreenRowUtf8(4), "rest");
+}
+
+TEST_F(MainEditorTest, InsertNowTypesTheStamp) {
+    Load({""});
+    ed->InsertNowCommand();
+    EXPECT_GE(TheQuirlText->LineLength(1), 10);
+    ed->readOnly = true;
+    int before = TheQuirlText->LineLength(1);
+    ed->InsertNowCommand();
+    EXPECT_EQ(TheQuirlText->LineLength(1), before);
+}
+
+}  // namespace
+}  // namespace quirls
