@@ -248,3 +248,53 @@ TEST_F(QuirlStorage, DamagedListsAreFatalNotHangs) {
 
 }  // namespace
 }  // namespace quirls::testing
+
+#include "tests/notes/layoutcheck.h"
+
+namespace quirls::testing {
+namespace {
+
+std::string Problems(const LayoutReport& r) {
+    std::string out;
+    for (const std::string& p : r.problems) out += p + "\n";
+    return out;
+}
+
+TEST_F(QuirlStorage, FilesWrittenHereHoldASoundLayout) {
+    SaveNew(Lines({"Alpha beta", "gamma"}));
+    CurrentQuirlSettings.Flags = EncryptedFlag;
+    std::int32_t secret = SaveNew({Text("secret words"), Text::FromBytes("caf\x82 ok")});
+    std::int32_t edited = SaveNew(Lines({"to be edited"}));
+    std::int32_t serial = 0;
+    LoadQuirl(edited, serial);
+    editor.SetText(Lines({"edited now"}));
+    CurrentQuirlSettings.Activate = Stamp(2026, 9, 1, 8, 0);
+    UpdateQuirl(edited);
+    DeleteQuirl(secret);
+    CloseDataFile();
+    std::vector<std::uint8_t> bytes = ReadAll(file);
+    LayoutReport report = CheckLayout(bytes);
+    EXPECT_EQ(Problems(report), "");
+    EXPECT_EQ(report.quirls, 2);
+    EXPECT_GT(report.freeBlocks, 4);
+
+    // The check itself sees a word list that no longer fits its text.
+    ASSERT_EQ(OpenDataFile(file), 0);
+    QuirlRecord first = ReadQuirlRecord(Data.Header.FirstQuirl);
+    AbandonDataFile();
+    bytes[static_cast<std::size_t>(first.IndexPos) + 17 + 2] ^= 1;
+    EXPECT_NE(Problems(CheckLayout(bytes)).find("word list differs"), std::string::npos);
+}
+
+TEST(SamplesFile, HoldsASoundLayout) {
+    const char* build = std::getenv("QUIRLS_BUILD_DIR");
+    ASSERT_NE(build, nullptr);
+    std::vector<std::uint8_t> bytes = ReadAll(std::string(build) + "/shell/SAMPLES.DAT");
+    ASSERT_FALSE(bytes.empty()) << "SAMPLES.DAT is built with the program";
+    LayoutReport report = CheckLayout(bytes);
+    EXPECT_EQ(Problems(report), "");
+    EXPECT_GE(report.quirls, 3);
+}
+
+}  // namespace
+}  // namespace quirls::testing

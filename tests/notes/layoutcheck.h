@@ -1,0 +1,20 @@
+// An independent check of a data file's quirl layout, written from the file format alone
+// (its own byte reading and its own CRC), so that it does not share a fault with the code
+// it checks. Returns the problems found; an empty list means the layout is sound.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quirls::testing {
+
+struct LayoutReport {
+    std::vector<std::string> problems;
+    int quirls = 0;       // records in the quirl list
+    int freeBlocks = 0;   // blocks on the free chain
+};
+
+LayoutReport CheckLayout(const std::vector<std::uint8_t>& file);
+
+}  // namespace quirls::testing
