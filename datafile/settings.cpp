@@ -7,6 +7,7 @@
 #include "datafile/blockfile.h"
 #include "datafile/bytes.h"
 #include "datafile/report.h"
+#include "platform/screen.h"
 
 namespace quirls {
 
@@ -145,7 +146,8 @@ void SetVideoSettingHook(VideoSettingHook hook) { videoHook = hook; }
 void SetMultitaskerQuery(MultitaskerQuery query) { multitaskerQuery = query; }
 
 void ApplyVideoSetting() {
-    directVideoSetting = DirectVideoFor(Settings.BiosVideo, multitaskerQuery ? multitaskerQuery() : false);
+    directVideoSetting = DirectVideoFor(Settings.BiosVideo, multitaskerQuery ? multitaskerQuery() : DesqviewPresent);
+    DirectVideo = directVideoSetting;
     if (videoHook) videoHook(directVideoSetting);
 }
 

@@ -88,8 +88,9 @@ extern ProjectTable Projects;
 
 // Direct video writes are off when BiosVideo is 1, or 2 under the multitasker; else on.
 bool DirectVideoFor(std::uint8_t biosVideo, bool multitaskerPresent);
-// Applies BiosVideo to the screen layer (at open and after the setup options dialog).
-// Until the screen layer installs its hook this only records the result.
+// Applies BiosVideo to the screen layer's DirectVideo (at open and after the setup options
+// dialog), with DesqviewPresent as the multitasker test unless a query is installed; an
+// installed hook is told the result as well.
 using VideoSettingHook = void (*)(bool directVideo);
 using MultitaskerQuery = bool (*)();
 void SetVideoSettingHook(VideoSettingHook hook);

@@ -5,6 +5,7 @@
 
 #include "datafile/bytes.h"
 #include "fixture.h"
+#include "platform/screen.h"
 
 namespace quirls::testing {
 namespace {
@@ -106,6 +107,20 @@ TEST(VideoSetting, BiosWritesOffDirectVideo) {
         {2, false, true}, {2, true, false}, {7, true, true},
     };
     for (auto c : cases) EXPECT_EQ(DirectVideoFor(c.biosVideo, c.multitasker), c.direct) << int(c.biosVideo);
+}
+
+TEST(VideoSetting, OpenAppliesItToTheScreenLayer) {
+    SettingsRecord saved = Settings;
+    bool savedDv = DesqviewPresent;
+    Settings.BiosVideo = 2;
+    DesqviewPresent = true;
+    ApplyVideoSetting();
+    EXPECT_FALSE(DirectVideo);
+    DesqviewPresent = false;
+    ApplyVideoSetting();
+    EXPECT_TRUE(DirectVideo);
+    Settings = saved;
+    DesqviewPresent = savedDv;
 }
 
 class SettingsFileTest : public TempDirTest {
