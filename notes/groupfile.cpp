@@ -217,6 +217,11 @@ void ImportGroupFile(const Text& fileName, const Text& separator, bool includeSe
         ReportWarning(UnableToOpenText(fileName));
         return;
     }
+    ImportGroupText(std::move(bytes), separator, includeSeparator, readSettings);
+}
+
+void ImportGroupText(std::string bytes, const Text& separator, bool includeSeparator,
+                     bool readSettings) {
     std::unique_ptr<GroupLineSource> source = SourceFor(std::move(bytes));
     GroupReadOptions options{separator, includeSeparator, readSettings};
     Group& group = TheGroup();
@@ -250,9 +255,9 @@ void ImportGroupFile(const Text& fileName, const Text& separator, bool includeSe
             // Nothing to save; the New record is left empty for the next quirl.
             editor.ClearText();
         } else {
+            // Saving adds the quirl to the end of the group and empties the New record. It is
+            // not shown on the way: at thousands of quirls a second nobody could see it.
             group.SaveCurrent(true);
-            group.StepGroup(-1);
-            group.GoToMember(0);
         }
         if (end == GroupQuirlEnd::EndOfFile || !DiskHasRoom()) break;
     }

@@ -6,6 +6,8 @@
 // only stored changes it makes are new quirls.
 #pragma once
 
+#include <string>
+
 #include "platform/text.h"
 
 namespace quirls {
@@ -32,6 +34,10 @@ bool ImportMatchingFiles(const Text& fileName, const Text& separator, bool inclu
 // empty on entry and is left empty. A file that cannot be opened gives the "Unable to open
 // file" warning and adds nothing.
 void ImportGroupFile(const Text& fileName, const Text& separator, bool includeSeparator,
+                     bool readSettings);
+
+// ImportGroupFile on the bytes of a file already read.
+void ImportGroupText(std::string bytes, const Text& separator, bool includeSeparator,
                      bool readSettings);
 
 // The warning text for a file that cannot be opened or created.
