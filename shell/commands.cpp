@@ -3,6 +3,7 @@
 #include "shell/commands.h"
 
 #include "datafile/report.h"
+#include "editor/maineditor.h"
 #include "notes/find.h"
 #include "notes/group.h"
 #include "notes/groupfile.h"
@@ -18,15 +19,15 @@ namespace quirls {
 void NotAvailableYet() { ReportWarning("Not available yet"); }
 
 // Edit
-void CmdMarkBlock() { NotAvailableYet(); }
-void CmdDeleteBlock() { NotAvailableYet(); }
-void CmdCopyBlock() { NotAvailableYet(); }
-void CmdPaste() { NotAvailableYet(); }
-void CmdWriteBlock() { NotAvailableYet(); }
-void CmdViewClipboard() { NotAvailableYet(); }
-void CmdImportText() { NotAvailableYet(); }
-void CmdInsertNow() { NotAvailableYet(); }
-void CmdFindText() { NotAvailableYet(); }
+void CmdMarkBlock() { TheMainEditor->MarkBlockCommand(); }
+void CmdDeleteBlock() { TheMainEditor->DeleteBlockCommand(); }
+void CmdCopyBlock() { TheMainEditor->CopyBlockCommand(); }
+void CmdPaste() { TheMainEditor->PasteCommand(); }
+void CmdWriteBlock() { TheMainEditor->WriteBlockCommand(); }
+void CmdViewClipboard() { TheMainEditor->ViewClipboardCommand(); }
+void CmdImportText() { TheMainEditor->ImportCommand(); }
+void CmdInsertNow() { TheMainEditor->InsertNowCommand(); }
+void CmdFindText() { TheMainEditor->FindCommand(); }
 // Find
 void CmdFindByWord() { FindWordsCommand(); }
 void CmdFindWordAtCursor() { FindWordAtCursorCommand(); }
@@ -71,12 +72,22 @@ void CmdActiveProjectsEdit() { EditActiveProjects(); }
 void CmdQuit() { ExitHandler(); }
 void CmdShowAbout() { ShowAbout(); }
 
-// The editor of the current quirl.
-void EditorHandleKey(Text& /*key*/) {}
-void EditorRefresh() {}
-bool EditorIsBlank() { return true; }
-void EditorClear() {}
-bool EditorModified() { return false; }
+// The editor of the current quirl. Start-up makes it before the main loop runs; the
+// guards keep the screen usable in the moments before that and after shutdown.
+void EditorHandleKey(Text& key) {
+    if (TheMainEditor) TheMainEditor->HandleKey(key);
+}
+void EditorRefresh() {
+    if (TheMainEditor) TheMainEditor->Flush();
+}
+bool EditorIsBlank() { return !TheQuirlText || TheQuirlText->IsBlank(); }
+void EditorClear() {
+    if (!TheMainEditor) return;
+    TheQuirlText->Clear();
+    TheMainEditor->NewText();
+    TheMainView->MarkAll();
+}
+bool EditorModified() { return TheQuirlText && TheQuirlText->modified; }
 
 // The group.
 void GoToNewRecord() { TheGroup().GoToMember(0); }
@@ -84,11 +95,17 @@ std::uint16_t GroupSize() { return TheGroup().MemberCount(); }
 
 // Start-up and shutdown.
 void CreateWorkingObjects() {
+    CreateMainEditor(TheKeyLine());
+    TheMainView->Open();
+    TheMainView->MarkAll();
     InstallNotesScreen().showPosition = ShowGroupPosition;
     InstallMainEditorLink();   // once the main editor exists; until then the link is in memory
     CurrentQuirlSettings.Init();
 }
-void DisposeWorkingObjects() {}
+void DisposeWorkingObjects() {
+    SetEditorLink(nullptr);
+    DisposeMainEditor();
+}
 void FindDueReminders(bool reminderRun) { FindRemindersCommand(reminderRun); }
 Text AppointmentNow() { return Text(); }
 

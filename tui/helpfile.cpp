@@ -1,7 +1,7 @@
 // The help file's byte layout: reading one page by position, and writing a whole file.
 #include "tui/helpfile.h"
 
-#include <regex>
+#include <algorithm>
 #include <set>
 #include <stdexcept>
 
@@ -147,11 +147,16 @@ std::string WithoutLineComments(const std::string& source) {
 }  // namespace
 
 std::vector<std::string> HelpKeysInSource(const std::string& source) {
-    static const std::regex pattern(R"re("([^"\\\n]+)"_help)re");
+    // A key is the literal just before each "_help: from the quote that opens it, on the
+    // same line, with no backslash inside.
     std::string code = WithoutLineComments(source);
     std::vector<std::string> keys;
-    for (auto it = std::sregex_iterator(code.begin(), code.end(), pattern); it != std::sregex_iterator(); ++it)
-        keys.push_back((*it)[1].str());
+    const std::string suffix = "\"_help";
+    for (std::size_t at = code.find(suffix); at != std::string::npos; at = code.find(suffix, at + 1)) {
+        std::size_t open = code.find_last_of("\"\n\\", at == 0 ? 0 : at - 1);
+        if (at == 0 || open == std::string::npos || code[open] != '"' || open + 1 == at) continue;
+        keys.push_back(code.substr(open + 1, at - open - 1));
+    }
     return keys;
 }
 

@@ -1,0 +1,279 @@
+// quirls in tmux: the main screen cell by cell, every pull-down, hot letters, shortcuts,
+// clicks, help, the exit handler and the reminder run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/screenlib/screentest.h"
+
+namespace quirls {
+namespace {
+
+using screentest::TmuxSession;
+
+std::string Quirls(const std::string& args = "") { return screentest::BuildPath("shell/quirls") + args; }
+
+// The pull-downs as the user sees them: title key, column of the frame, items shown.
+struct MenuSpec {
+    const char* altKey;
+    int col;
+    std::vector<std::string> items;
+};
+
+const std::vector<MenuSpec>& Menus() {
+    static const std::vector<MenuSpec> menus = {
+        {"M-e", 2, {"Mark a block of text                  F10", "Delete marked block               Alt-F10",
+                    "Copy marked block to clipboard   Ctrl-F10", "Paste from clipboard to cursor   Shft-F10",
+                    "Write marked block to text file...       ", "View clipboard                           ",
+                    "Import text file at cursor...          F5", "Insert Now date/time at cursor           ",
+                    "Find text within this Quirl...           "}},
+        {"M-f", 10, {"Find quirl by word...                 F3", "Find quirl by word at Cursor...   Alt-F3",
+                     "Find by Date range ...                  ", "Find reminders for Now                  ",
+                     "Load All quirls                  Ctrl-F3"}},
+        {"M-r", 18, {"Save quirl                 F2", "Delete quirl               F4", "Set Reminder date... Shift-F2",
+                     "Settings...           Ctrl-F2", "Print quirl                  "}},
+        {"M-g", 26, {"+ Next quirl in group        Gray +", "- Previous quirl in group    Gray -",
+                     "Jump to New quirl         Alt-Space", "Reject quirl from group            ",
+                     "Import group from text file...     ", "Export group to text file...       ",
+                     "Delete all quirls in group...      ", "List quirls in group             F6",
+                     "Clear group                        ", "Select this quirl only             ",
+                     "Override settings...               "}},
+        {"M-t", 34, {"Monthly calendar    ", "Calculator          ", "Phone Dialer        ", "DOS Shell           ",
+                     "ToDo List           ", "Launch Application  ", "Appointment Calendar"}},
+        {"M-u", 42, {"Setup Quirls...     Shift-F1", "Setup Country...            ", "Setup Dialer...             ",
+                     "Setup Security...           ", "Printer setup...            ", "Project names edit...       ",
+                     "Active projects edit...     "}},
+        {"M-q", 49, {"Quit Quirls    Alt-X"}},
+        {"M-h", 58, {"Basic Skills  ", "Editor keys   ", "Dialogue boxes", "Menus         ", "Glossary      ",
+                     "Hints         ", "Using Help    ", "About Quirls  "}},
+    };
+    return menus;
+}
+
+// The characters of row `row` from column `col` (1-based), `n` cells.
+std::string CellsAt(TmuxSession& s, int col, int row, int n) {
+    std::vector<std::vector<std::string>> cells = s.Cells();
+    std::string out;
+    for (int c = col; c < col + n; ++c) out += cells[row - 1][c - 1].empty() ? " " : cells[row - 1][c - 1];
+    return out;
+}
+
+class Screen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(s.Started());
+        ASSERT_TRUE(s.WaitForText("Alt+letter=Menu"));
+    }
+    // Opens a pull-down and waits for its first item.
+    void Open(const MenuSpec& m) {
+        s.SendKeys(m.altKey);
+        ASSERT_TRUE(s.WaitForTextAt(m.col + 2, 3, m.items[0])) << m.altKey << "\n" << s.Text();
+    }
+    void Escape() {
+        s.SendKeys("Escape");
+        ASSERT_TRUE(s.WaitUntil([&] { return s.Line(3).find("\u2502") == std::string::npos; })) << s.Text();
+    }
+    TmuxSession s{Quirls()};
+};
+
+TEST_F(Screen, MainScreenCellByCell) {
+    // Titles at 8 (i - 1) + 2, hot letters in entry 5 (1Eh), the rest in entry 1 (1Fh).
+    struct Title { int col; const char* text; int hotCol; } titles[] = {
+        {2, "Edit", 2}, {10, "Find", 10}, {18, "Quirl", 21}, {26, "Group", 26},
+        {34, "Tools", 34}, {42, "SetUp", 45}, {50, "Quit", 50}, {58, "Help", 58},
+    };
+    for (const Title& t : titles) {
+        std::string text = t.text;
+        EXPECT_EQ(CellsAt(s, t.col, 1, static_cast<int>(text.size())), text);
+        for (int c = t.col; c < t.col + static_cast<int>(text.size()); ++c)
+            EXPECT_EQ(s.AttrAt(c, 1), c == t.hotCol ? 0x1E : 0x1F) << t.text << " column " << c;
+    }
+    EXPECT_EQ(s.AttrAt(1, 1), 0x1F);
+    EXPECT_EQ(s.AttrAt(70, 1), 0x1F);
+    // The clock: hour, separator or blank, two minute digits in 70h; 24-hour in the C locale.
+    std::string clock = CellsAt(s, 74, 1, 6);
+    EXPECT_TRUE(isdigit(static_cast<unsigned char>(clock[1])) && isdigit(static_cast<unsigned char>(clock[3])) &&
+                isdigit(static_cast<unsigned char>(clock[4])))
+        << clock;
+    EXPECT_TRUE(clock[2] == ':' || clock[2] == ' ') << clock;
+    for (int c = 74; c <= 78; ++c) EXPECT_EQ(s.AttrAt(c, 1), 0x70) << c;
+    // The separator blinks.
+    EXPECT_TRUE(s.WaitUntil([&] { return CellsAt(s, 76, 1, 1) == ":"; }));
+    EXPECT_TRUE(s.WaitUntil([&] { return CellsAt(s, 76, 1, 1) == " "; }));
+
+    EXPECT_EQ(CellsAt(s, 73, 2, 3), "New");
+    EXPECT_EQ(s.AttrAt(73, 2), 0x07);
+
+    struct Label { int col; const char* text; unsigned char attr; } labels[] = {
+        {2, "Alt+letter=Menu\u2551", 0x4E}, {18, "F2", 0x4F}, {20, "=Save\u2502", 0x4E}, {26, "F3", 0x4F},
+        {28, "=Find\u2502", 0x4E}, {34, "F4", 0x4F}, {36, "=Delete\u2502", 0x4E}, {44, "F6", 0x4F},
+        {46, "=List\u2502", 0x4E}, {52, "Alt-X", 0x4F}, {57, "=Exit\u2551", 0x4E}, {64, "<+>", 0x4F},
+        {69, "<->", 0x4F}, {77, "Ins", 0x4E},
+    };
+    for (const Label& l : labels) {
+        std::vector<std::string> glyphs;
+        std::string text = l.text;
+        // Count cells, not bytes: the frame characters are one cell of three bytes.
+        int cells = 0;
+        for (unsigned char ch : text) cells += (ch & 0xC0) != 0x80;
+        EXPECT_EQ(CellsAt(s, l.col, 25, cells), text) << l.col;
+        for (int c = l.col; c < l.col + cells; ++c) EXPECT_EQ(s.AttrAt(c, 25), l.attr) << l.text << " " << c;
+    }
+    EXPECT_EQ(s.AttrAt(1, 25), 0x4E);
+    EXPECT_EQ(s.AttrAt(80, 25), 0x4E);
+}
+
+TEST_F(Screen, EveryPullDownShowsItsItemsAndStepsThroughThem) {
+    for (const MenuSpec& m : Menus()) {
+        SCOPED_TRACE(m.altKey);
+        Open(m);
+        for (std::size_t i = 0; i < m.items.size(); ++i) {
+            int row = 3 + static_cast<int>(i);
+            EXPECT_EQ(CellsAt(s, m.col + 2, row, static_cast<int>(m.items[i].size())), m.items[i]);
+        }
+        // The frame closes under the last item.
+        EXPECT_EQ(CellsAt(s, m.col, 3 + static_cast<int>(m.items.size()), 1), "\u2514");
+        // Down moves the highlight (entry 8, 1Fh) row by row and wraps to the first.
+        for (std::size_t i = 0; i <= m.items.size(); ++i) {
+            int row = 3 + static_cast<int>(i % m.items.size());
+            ASSERT_TRUE(s.WaitUntil([&] { return s.AttrAt(m.col + 3, row) == 0x1F; })) << "item " << i << "\n" << s.Text();
+            if (m.items.size() > 1) {
+                int other = 3 + static_cast<int>((i + 1) % m.items.size());
+                EXPECT_EQ(s.AttrAt(m.col + 3, other), 0x07);
+            }
+            s.SendKeys("Down");
+        }
+        Escape();
+    }
+}
+
+TEST_F(Screen, HotLettersShortcutsAndArrowsRunTheirItems) {
+    // A hot letter, case-free: Help > "g" opens the glossary page.
+    Open(Menus()[7]);
+    s.SendKeys("g");
+    ASSERT_TRUE(s.WaitForText("Glossary")) << s.Text();
+    ASSERT_TRUE(s.WaitForText("Help   ")) << s.Text();
+    s.SendKeys("Escape");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("Glossary") == std::string::npos; })) << s.Text();
+
+    // A command not built yet answers with the warning.
+    Open(Menus()[4]);
+    s.SendKeys("C");
+    ASSERT_TRUE(s.WaitForText("Not available yet")) << s.Text();
+    s.SendKeys("Enter");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("Not available yet") == std::string::npos; }));
+
+    // A shortcut from the editor: Alt-X is the exit handler's "Exit Quirls".
+    s.SendKeys("M-x");
+    ASSERT_TRUE(s.WaitForText("Exit Quirls")) << s.Text();
+    s.SendKeys("Escape");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("Exit Quirls") == std::string::npos; })) << s.Text();
+    EXPECT_FALSE(s.Exited());
+
+    // Right and Left step across the titles and wrap at both ends.
+    Open(Menus()[0]);
+    s.SendKeys("Right");
+    ASSERT_TRUE(s.WaitForTextAt(Menus()[1].col + 2, 3, Menus()[1].items[0])) << s.Text();
+    s.SendKeys("Left");
+    ASSERT_TRUE(s.WaitForTextAt(Menus()[0].col + 2, 3, Menus()[0].items[0])) << s.Text();
+    s.SendKeys("Left");
+    ASSERT_TRUE(s.WaitForTextAt(Menus()[7].col + 2, 3, Menus()[7].items[0])) << s.Text();
+    s.SendKeys("Right");
+    ASSERT_TRUE(s.WaitForTextAt(Menus()[0].col + 2, 3, Menus()[0].items[0])) << s.Text();
+    Escape();
+}
+
+TEST_F(Screen, ClicksOpenTitlesChooseItemsAndARightClickCloses) {
+    s.Click(60, 1);   // "Help"
+    ASSERT_TRUE(s.WaitForTextAt(60, 3, "Basic Skills")) << s.Text();
+    s.Click(62, 7);   // "Glossary", fifth item
+    ASSERT_TRUE(s.WaitForText("Quirl        one note")) << s.Text();
+    s.Click(40, 20, 2);   // a right click closes the help window
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("one note") == std::string::npos; })) << s.Text();
+
+    s.Click(20, 1);   // "Quirl"
+    ASSERT_TRUE(s.WaitForTextAt(20, 3, "Save quirl")) << s.Text();
+    s.Click(5, 15, 2);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Line(3).find("Save quirl") == std::string::npos; })) << s.Text();
+    EXPECT_FALSE(s.Exited());
+}
+
+TEST_F(Screen, F1ShowsTheHighlightedItemsPageAndTheEditorsPopup) {
+    Open(Menus()[6]);
+    s.SendKeys("F1");
+    ASSERT_TRUE(s.WaitForText("Quit Quirls  (Alt-X)")) << s.Text();
+    s.SendKeys("Escape");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("(Alt-X)") == std::string::npos; })) << s.Text();
+    // The menu goes on after the help closes.
+    EXPECT_NE(s.Line(3).find("Quit Quirls    Alt-X"), std::string::npos) << s.Text();
+    Escape();
+
+    s.SendKeys("F1");
+    ASSERT_TRUE(s.WaitForTextAt(30, 11, "Help about this Editor")) << s.Text();
+    EXPECT_EQ(CellsAt(s, 30, 12, 23), "Help about Quirls      ");
+    EXPECT_EQ(CellsAt(s, 28, 10, 1), "\u250c");
+    s.SendKeys("r");
+    ASSERT_TRUE(s.WaitForText("personal information manager")) << s.Text();
+    s.SendKeys("Escape");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("personal information") == std::string::npos; }));
+}
+
+TEST(ScreenExit, BlankNewRecordAsksExitQuirlsThenEnds) {
+    TmuxSession s(Quirls());
+    ASSERT_TRUE(s.WaitForText("Alt+letter=Menu"));
+    s.Click(55, 25);   // the "Alt-X=Exit" label
+    ASSERT_TRUE(s.WaitForText("Exit Quirls")) << s.Text();
+    EXPECT_EQ(s.Text().find("There is text"), std::string::npos);
+    s.SendKeys("Enter");
+    ASSERT_TRUE(s.WaitForExit()) << s.Text();
+    EXPECT_EQ(s.ExitStatus(), 0);
+    EXPECT_TRUE(s.WaitForText("Thank you for using Quirls.")) << s.Text();
+}
+
+TEST(ScreenExit, TextInTheNewRecordIsViewedOrJunked) {
+    TmuxSession s(Quirls());
+    ASSERT_TRUE(s.WaitForText("Alt+letter=Menu"));
+    s.SendText("hello there");
+    ASSERT_TRUE(s.WaitForText("hello there")) << s.Text();
+
+    // " View it " is preset: Enter keeps the program running with the text.
+    s.SendKeys("M-x");
+    ASSERT_TRUE(s.WaitForText("There is text in the New record:")) << s.Text();
+    EXPECT_TRUE(s.WaitForText("Save it  Junk it  View it")) << s.Text();
+    s.SendKeys("Enter");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("There is text") == std::string::npos; })) << s.Text();
+    EXPECT_TRUE(s.WaitForText("hello there"));
+    EXPECT_FALSE(s.Exited());
+
+    // Escape counts as " View it " too.
+    s.SendKeys("M-x");
+    ASSERT_TRUE(s.WaitForText("There is text in the New record:")) << s.Text();
+    s.SendKeys("Escape");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("There is text") == std::string::npos; })) << s.Text();
+    EXPECT_TRUE(s.WaitForText("hello there"));
+    EXPECT_FALSE(s.Exited());
+
+    // " Junk it " throws the text away and asks "Exit Quirls"; Cancel keeps running, empty.
+    s.SendKeys("M-x");
+    ASSERT_TRUE(s.WaitForText("There is text in the New record:")) << s.Text();
+    s.SendKeys("j");
+    ASSERT_TRUE(s.WaitForText("Exit Quirls")) << s.Text();
+    s.SendKeys("Escape");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("Exit Quirls") == std::string::npos; })) << s.Text();
+    EXPECT_EQ(s.Text().find("hello there"), std::string::npos) << s.Text();
+    EXPECT_FALSE(s.Exited());
+    EXPECT_EQ(s.Line(25).substr(s.Line(25).size() - 4), " Ins") << s.Line(25);
+}
+
+TEST(ScreenReminderRun, NothingDueEndsByItself) {
+    TmuxSession s(Quirls(" x/rx"));
+    ASSERT_TRUE(s.WaitForExit()) << s.Text();
+    EXPECT_EQ(s.ExitStatus(), 0);
+    // The user's screen is back (the alternate screen is left) with the goodbye on it.
+    EXPECT_TRUE(s.WaitForText("Thank you for using Quirls.")) << s.Text();
+    EXPECT_EQ(s.Text().find("Alt+letter=Menu"), std::string::npos) << s.Text();
+}
+
+}  // namespace
+}  // namespace quirls
