@@ -210,7 +210,8 @@ void MainEditor::ImportNamed(Text name) {
 }
 
 void MainEditor::InsertNowCommand() {
-    for (unsigned char ch : StampText(Now()).bytes()) HandleKey(Text(1, static_cast<char>(ch)));
+    Text stamp = StampText(Now());
+    for (unsigned char ch : stamp.bytes()) HandleKey(Text(1, static_cast<char>(ch)));
 }
 
 void MainEditor::FindCommand() {
