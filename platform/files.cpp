@@ -111,6 +111,14 @@ bool MatchHere(const char* name, const char* mask) {
     return *mask == '\0';
 }
 
+// Sharing as DOS has it: a deny-all open holds an exclusive lock, every other open a shared
+// one, so while one handle holds deny-all every further open fails, and a deny-all open fails
+// while any other handle is open. A file system without flock support opens unlocked.
+bool TakeLock(int fd, int kind) {
+    if (flock(fd, kind | LOCK_NB) == 0) return true;
+    return errno != EWOULDBLOCK && errno != EINTR;
+}
+
 }  // namespace
 
 int OpenFile(const std::string& path, OpenMode mode, FileHandle& handle) {
@@ -123,10 +131,9 @@ int OpenFile(const std::string& path, OpenMode mode, FileHandle& handle) {
         ::close(fd);
         return DosAccessDenied;
     }
-    if (mode == OpenMode::ReadWriteDenyAll && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
+    if (!TakeLock(fd, mode == OpenMode::ReadWriteDenyAll ? LOCK_EX : LOCK_SH)) {
         ::close(fd);
-        return err == EWOULDBLOCK ? DosAccessDenied : DosErrorFromErrno(err);
+        return DosAccessDenied;
     }
     handle.fd = fd;
     return DosOk;
@@ -134,8 +141,18 @@ int OpenFile(const std::string& path, OpenMode mode, FileHandle& handle) {
 
 int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions) {
     handle.fd = -1;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
+    // Not O_TRUNC: a file another program holds with deny-all must not be emptied under it.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, permissions);
     if (fd < 0) return OpenError(path, errno);
+    if (!TakeLock(fd, LOCK_SH)) {
+        ::close(fd);
+        return DosAccessDenied;
+    }
+    if (ftruncate(fd, 0) != 0) {
+        int err = errno;
+        ::close(fd);
+        return DosErrorFromErrno(err);
+    }
     handle.fd = fd;
     return DosOk;
 }

@@ -34,13 +34,16 @@ struct FileHandle {
 enum class OpenMode {
     ReadOnly,         // DOS mode 0
     ReadWrite,        // DOS mode 2
-    ReadWriteDenyAll, // DOS mode 12h: an exclusive lock; a second such open fails with 5
+    ReadWriteDenyAll, // DOS mode 12h
 };
 
-// Opens an existing file. With ReadWriteDenyAll the lock is taken without waiting: while
-// one handle holds it, every further deny-all open (this process or another) fails with 5.
+// Opens an existing file. Sharing works as under DOS, through flock taken without waiting:
+// while one handle holds a file with ReadWriteDenyAll, every further open of it (this
+// process or another, any mode) fails with 5, and a ReadWriteDenyAll open fails with 5
+// while any other handle has the file open.
 int OpenFile(const std::string& path, OpenMode mode, FileHandle& handle);
-// Creates or truncates a file for reading and writing with the given permission bits.
+// Creates or truncates a file for reading and writing with the given permission bits; a file
+// held with deny-all is left alone and gives 5.
 int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions = 0644);
 // Bytes moved, or -1 on an error. A short read at the end of the file is not an error.
 long ReadFile(FileHandle handle, void* buffer, std::size_t count);

@@ -32,17 +32,28 @@ protected:
     }
 };
 
-TEST_F(FileServiceTest, DenyAllOpenLocksOutEveryOtherDenyAllOpen) {
-    Touch("data");
-    FileHandle first, second, reader;
-    ASSERT_EQ(OpenFile(Path("data"), OpenMode::ReadWriteDenyAll, first), DosOk);
-    EXPECT_EQ(OpenFile(Path("data"), OpenMode::ReadWriteDenyAll, second), DosAccessDenied);
+TEST_F(FileServiceTest, DenyAllSharingLikeDos) {
+    Touch("data", "content");
+    const std::string data = Path("data");
+    FileHandle first, second, reader, other;
+    ASSERT_EQ(OpenFile(data, OpenMode::ReadWriteDenyAll, first), DosOk);
+    // Held with deny-all: every further open fails, whatever its mode, and so does a create.
+    EXPECT_EQ(OpenFile(data, OpenMode::ReadWriteDenyAll, second), DosAccessDenied);
     EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(OpenFile(data, OpenMode::ReadOnly, reader), DosAccessDenied);
+    EXPECT_EQ(OpenFile(data, OpenMode::ReadWrite, reader), DosAccessDenied);
+    EXPECT_EQ(CreateFile(data, other), DosAccessDenied);
+    EXPECT_EQ(FileSize(first), 7) << "a refused create must not truncate";
     CloseFile(first);
-    EXPECT_EQ(OpenFile(Path("data"), OpenMode::ReadWriteDenyAll, second), DosOk);
-    CloseFile(second);
-    EXPECT_EQ(OpenFile(Path("data"), OpenMode::ReadOnly, reader), DosOk);
+
+    // Plain opens share with each other, and keep a deny-all open out while they last.
+    ASSERT_EQ(OpenFile(data, OpenMode::ReadOnly, reader), DosOk);
+    ASSERT_EQ(OpenFile(data, OpenMode::ReadWrite, other), DosOk);
+    EXPECT_EQ(OpenFile(data, OpenMode::ReadWriteDenyAll, second), DosAccessDenied);
     CloseFile(reader);
+    CloseFile(other);
+    EXPECT_EQ(OpenFile(data, OpenMode::ReadWriteDenyAll, second), DosOk);
+    CloseFile(second);
 }
 
 TEST_F(FileServiceTest, ErrorCodes) {
