@@ -114,14 +114,15 @@ std::string ShellQuote(const std::string& s) {
     return out + "'";
 }
 
+// Absolute, since the program starts in its temporary HOME.
 std::string BuildPath(const std::string& relative) {
     const char* dir = std::getenv("QUIRLS_BUILD_DIR");
-    return std::string(dir ? dir : ".") + "/" + relative;
+    return std::filesystem::absolute(std::string(dir ? dir : ".") + "/" + relative).string();
 }
 
 std::string SourcePath(const std::string& relative) {
     const char* dir = std::getenv("QUIRLS_SOURCE_DIR");
-    return std::string(dir ? dir : ".") + "/" + relative;
+    return std::filesystem::absolute(std::string(dir ? dir : ".") + "/" + relative).string();
 }
 
 TmuxSession::TmuxSession(const std::string& command, SessionOptions options) : server_(UniqueName()) {
@@ -177,8 +178,14 @@ bool TmuxSession::WaitUntil(const std::function<bool()>& condition, int timeoutM
 }
 
 bool TmuxSession::WaitForText(const std::string& text, int timeoutMs) {
-    return WaitUntil([&] { return Text().find(text) != std::string::npos; }, timeoutMs);
+    return WaitUntil([&] {
+        if (Text().find(text) != std::string::npos) return true;
+        // When the program has ended tmux moves the screen into the history.
+        return Exited() && AllText().find(text) != std::string::npos;
+    }, timeoutMs);
 }
+
+std::string TmuxSession::AllText() { return Tmux("capture-pane -p -S - -t main"); }
 
 bool TmuxSession::WaitForTextAt(int col, int row, const std::string& text, int timeoutMs) {
     return WaitUntil([&] {

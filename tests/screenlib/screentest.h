@@ -54,7 +54,8 @@ public:
     void MouseRelease(int col, int row, int button = 0);
     void Click(int col, int row, int button = 0);
 
-    // Polls until `text` appears on the screen (any row), or the timeout passes.
+    // Polls until `text` appears on the screen (any row; after the program ended, also in
+    // the history), or the timeout passes.
     bool WaitForText(const std::string& text, int timeoutMs = 10000);
     // Polls until row `row` (1-based) holds `text` starting at column `col`.
     bool WaitForTextAt(int col, int row, const std::string& text, int timeoutMs = 10000);
@@ -65,6 +66,8 @@ public:
     std::vector<std::string> Lines();
     std::string Line(int row);
     std::string Text();                          // every line, "\n" after each
+    // The history and the screen: after the program ends, tmux keeps its last screen there.
+    std::string AllText();
     // Per cell PC attribute (foreground 0-3, background 4-6, bit 7 bright background) read
     // from the colours the pane holds; [row-1][col-1].
     std::vector<std::vector<unsigned char>> Attributes();

@@ -1,0 +1,171 @@
+// Keys and mouse through a real terminal: tmux sends each key to the keytest program, which
+// shows the KeyText, LastScan and LastShift it read.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/screenlib/screentest.h"
+
+namespace quirls {
+namespace {
+
+using screentest::BuildPath;
+using screentest::TmuxSession;
+
+struct KeyRow {
+    const char* tmuxName;   // sent with send-keys; a "=" prefix sends the rest as literal text
+    const char* shown;      // what keytest shows after "KEY "
+};
+
+// LastShift bit 7 (Insert) is on from the start; Num Lock is off.
+const KeyRow Keys[] = {
+    {"F1", "00,3B SCAN 00 SHIFT 80"},
+    {"F2", "00,3C SCAN 00 SHIFT 80"},
+    {"F3", "00,3D SCAN 00 SHIFT 80"},
+    {"F4", "00,3E SCAN 00 SHIFT 80"},
+    {"F5", "00,3F SCAN 00 SHIFT 80"},
+    {"F6", "00,40 SCAN 00 SHIFT 80"},
+    {"F7", "00,41 SCAN 00 SHIFT 80"},
+    {"F8", "00,42 SCAN 00 SHIFT 80"},
+    {"F9", "00,43 SCAN 00 SHIFT 80"},
+    {"F10", "00,44 SCAN 00 SHIFT 80"},
+    {"S-F1", "00,54 SCAN 00 SHIFT 82"},
+    {"S-F2", "00,55 SCAN 00 SHIFT 82"},
+    {"S-F3", "00,56 SCAN 00 SHIFT 82"},
+    {"S-F10", "00,5D SCAN 00 SHIFT 82"},
+    {"C-F1", "00,5E SCAN 00 SHIFT 84"},
+    {"C-F3", "00,60 SCAN 00 SHIFT 84"},
+    {"C-F10", "00,67 SCAN 00 SHIFT 84"},
+    {"M-F1", "00,68 SCAN 00 SHIFT 88"},
+    {"M-F10", "00,71 SCAN 00 SHIFT 88"},
+    {"M-Space", "20 SCAN 39 SHIFT 88"},
+    {"KP+", "2B SCAN 4E SHIFT 80"},
+    {"KP-", "2D SCAN 4A SHIFT 80"},
+    {"=+", "2B SCAN 0D SHIFT 82"},
+    {"=-", "2D SCAN 0C SHIFT 80"},
+    {"M-+", "2B SCAN 4E SHIFT 8A"},
+    {"M--", "2D SCAN 4A SHIFT 88"},
+    {"KP7", "00,47 SCAN 00 SHIFT 80"},
+    {"KPEnter", "0D SCAN 1C SHIFT 80"},
+    {"Up", "00,48 SCAN E0 SHIFT 80"},
+    {"Down", "00,50 SCAN E0 SHIFT 80"},
+    {"Left", "00,4B SCAN E0 SHIFT 80"},
+    {"Right", "00,4D SCAN E0 SHIFT 80"},
+    {"Home", "00,47 SCAN E0 SHIFT 80"},
+    {"End", "00,4F SCAN E0 SHIFT 80"},
+    {"PPage", "00,49 SCAN E0 SHIFT 80"},
+    {"NPage", "00,51 SCAN E0 SHIFT 80"},
+    {"IC", "00,52 SCAN E0 SHIFT 80"},
+    {"DC", "00,53 SCAN E0 SHIFT 80"},
+    {"C-Left", "00,73 SCAN E0 SHIFT 84"},
+    {"C-Right", "00,74 SCAN E0 SHIFT 84"},
+    {"C-Home", "00,77 SCAN E0 SHIFT 84"},
+    {"C-End", "00,75 SCAN E0 SHIFT 84"},
+    {"C-PPage", "00,84 SCAN E0 SHIFT 84"},
+    {"C-NPage", "00,76 SCAN E0 SHIFT 84"},
+    {"BTab", "00,0F SCAN 00 SHIFT 82"},
+    {"Tab", "09 SCAN 0F SHIFT 80"},
+    {"Enter", "0D SCAN 1C SHIFT 80"},
+    {"Escape", "1B SCAN 01 SHIFT 80"},
+    {"BSpace", "08 SCAN 0E SHIFT 80"},
+    {"C-h", "7F SCAN 0E SHIFT 84"},   // 08h, the other erase byte: Ctrl-Backspace
+    {"a", "61 SCAN 1E SHIFT 80"},
+    {"Z", "5A SCAN 2C SHIFT 82"},
+    {"5", "35 SCAN 06 SHIFT 80"},
+    {"=é", "82 SCAN 00 SHIFT 80"},
+    {"=░", "B0 SCAN 00 SHIFT 80"},
+    {"C-a", "01 SCAN 1E SHIFT 84"},
+    {"C-c", "03 SCAN 2E SHIFT 84"},
+    {"C-s", "13 SCAN 1F SHIFT 84"},
+    {"C-q", "11 SCAN 10 SHIFT 84"},
+    {"C-z", "1A SCAN 2C SHIFT 84"},
+    {"M-x", "00,2D SCAN 00 SHIFT 88"},
+    {"M-a", "00,1E SCAN 00 SHIFT 88"},
+    {"M-q", "00,10 SCAN 00 SHIFT 88"},
+    {"M-m", "00,32 SCAN 00 SHIFT 88"},
+};
+
+class KeyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(session.Started());
+        ASSERT_TRUE(session.WaitForText("Quirls key test"));
+    }
+    // Sends one key and waits until keytest has shown key number `n`.
+    std::string Send(const std::string& name, int n) {
+        if (name.size() > 1 && name[0] == '=') session.SendText(name.substr(1));
+        else session.SendKeys(name);
+        std::string prefix = "#" + std::to_string(n) + " KEY ";
+        if (!session.WaitForTextAt(1, 2, prefix)) return "(nothing arrived)";
+        std::string line = session.Line(2);
+        return line.substr(prefix.size());
+    }
+    TmuxSession session{BuildPath("tests/keytest/keytest")};
+};
+
+TEST_F(KeyTest, EveryKeyArrivesAsTheBiosGivesIt) {
+    int n = 0;
+    for (const auto& k : Keys) EXPECT_EQ(Send(k.tmuxName, ++n), k.shown) << k.tmuxName;
+}
+
+TEST_F(KeyTest, TheTerminalIsInTheModesTheDecoderNeeds) {
+    EXPECT_EQ(session.Display("#{alternate_on},#{keypad_flag},#{keypad_cursor_flag},#{mouse_sgr_flag},#{mouse_button_flag}"),
+              "1,1,1,1,1");
+}
+
+TEST_F(KeyTest, AClickIsCountedWithItsReleasePosition) {
+    session.Click(10, 5);
+    EXPECT_TRUE(session.WaitForText("EV 2 DOWN 0 AT 10,5 REL 10,5 LEFT 1 RIGHT 0"));
+}
+
+TEST_F(KeyTest, ADoubleClickLeavesTheCountAtTwo) {
+    session.Click(20, 7);
+    session.Click(20, 7);
+    ASSERT_TRUE(session.WaitForText("EV 4 DOWN 0 AT 20,7 REL 20,7 LEFT 2 RIGHT 0"));
+    session.Click(30, 9, 2);
+    ASSERT_TRUE(session.WaitForText("EV 6 DOWN 0 AT 30,9 REL 20,7 LEFT 2 RIGHT 1"));
+    session.MousePress(40, 10);
+    ASSERT_TRUE(session.WaitForText("EV 7 DOWN 1 AT 40,10"));
+    session.SendRaw("\x1b[<32;42;11M");   // motion with the left button held
+    EXPECT_TRUE(session.WaitForText("EV 8 DOWN 1 AT 42,11"));
+}
+
+TEST_F(KeyTest, CtrlCTwiceEndsAndGivesTheShellScreenBack) {
+    session.SendKeys("C-c");
+    ASSERT_TRUE(session.WaitForTextAt(1, 2, "#1 KEY 03"));
+    session.SendKeys("C-c");
+    ASSERT_TRUE(session.WaitForExit());
+    EXPECT_EQ(session.ExitStatus(), 0);
+    EXPECT_TRUE(session.WaitForText("keytest ended."));
+    EXPECT_EQ(session.Display("#{alternate_on},#{keypad_flag},#{keypad_cursor_flag},#{mouse_sgr_flag},#{mouse_any_flag}"),
+              "0,0,0,0,0");
+}
+
+class TerminalRestore : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TerminalRestore, AfterASignalEveryModeIsTakenBack) {
+    TmuxSession session(BuildPath("tests/keytest/keytest"));
+    ASSERT_TRUE(session.WaitForText("Quirls key test"));
+    std::string pid = session.Display("#{pane_pid}");
+    ASSERT_FALSE(pid.empty());
+    session.Tmux(std::string("run-shell 'kill -") + GetParam() + " " + pid + "'");
+    ASSERT_TRUE(session.WaitForExit());
+    EXPECT_EQ(session.Display("#{alternate_on},#{keypad_flag},#{keypad_cursor_flag},#{mouse_sgr_flag},#{mouse_any_flag}"),
+              "0,0,0,0,0")
+        << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestore, ::testing::Values("TERM", "HUP", "INT", "SEGV"));
+
+TEST(TerminalSize, BelowEightyByTwentyFiveTheProgramSaysSoAndEnds) {
+    screentest::SessionOptions small;
+    small.cols = 79;
+    small.rows = 25;
+    TmuxSession session(BuildPath("tests/keytest/keytest"), small);
+    ASSERT_TRUE(session.WaitForExit());
+    EXPECT_EQ(session.ExitStatus(), 0);
+    EXPECT_TRUE(session.WaitForText("Quirls needs a terminal of at least 80 columns and 25 rows."));
+}
+
+}  // namespace
+}  // namespace quirls
