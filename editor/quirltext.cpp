@@ -28,15 +28,17 @@ constexpr int ProgressEvery = 256;
 
 std::string SystemPath(const Text& name) { return FullPath(PathFromText(name)); }
 
-}  // namespace
+// The Unable-to-open warning. (The group files say the same through notes/groupfile.h,
+// which sits above this layer.)
+Text UnableToOpen(const Text& name) { return Text("Unable to open file \"") + name + "\"!"; }
 
-Text UnableToOpenText(const Text& name) { return Text("Unable to open file \"") + name + "\"!"; }
+}  // namespace
 
 bool QuirlText::ImportFile(const Text& name, int line, int col) {
     std::string path = SystemPath(name);
     FileHandle probe;
     if (OpenFile(path, OpenMode::ReadOnly, probe) != DosOk) {
-        ReportWarning(UnableToOpenText(name));
+        ReportWarning(UnableToOpen(name));
         return true;
     }
     std::int64_t size = quirls::FileSize(probe);
@@ -98,7 +100,7 @@ bool QuirlText::ImportFile(const Text& name, int line, int col) {
 bool QuirlText::WriteBlock(const Text& name) {
     FileHandle file;
     if (CreateFile(SystemPath(name), file) != DosOk) {
-        ReportWarning(UnableToOpenText(name));
+        ReportWarning(UnableToOpen(name));
         return true;
     }
     auto notice = OpenStatusBox("Writing...");

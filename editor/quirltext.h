@@ -18,9 +18,6 @@ namespace quirls {
 // The free heap that importing and loading leave for the rest of the program.
 inline constexpr std::int32_t ImportReserve = 10240;
 
-// "Unable to open file "NAME"!"
-Text UnableToOpenText(const Text& name);
-
 class QuirlText : public TextBuffer {
 public:
     QuirlText() : TextBuffer(80) {}
