@@ -46,7 +46,6 @@ void EditQuirlSettings() {
     KeyText key;
     {
         Dialog dialog(70, 15);
-        dialog.WriteAt(2, 1, "Quirl settings");
         dialog.WriteAt(2, 3, Text("Created: ") + DateOrEmpty(s.Created));
         dialog.WriteAt(35, 3, Text("Last modified: ") + DateOrEmpty(s.Modified));
         dialog.WriteAt(2, 5, Text("Activate at: ") + (s.Activate == 0 ? Text("Never") : FormatDateTime(s.Activate)));
@@ -81,8 +80,8 @@ void EditReminderDate() {
         dialog.WriteAt(2, 4, "reminded of this quirl:");
         dialog.Add(std::make_unique<DateField>(2, 6, s.Activate, PaletteAttr(15), "QrER1"_help));
         dialog.WriteAt(19, 6, DateTimeHint() + " (short forms ok)");
-        dialog.WriteAt(2, 8, "Press F10 for Calendar");
-        dialog.WriteAt(2, 9, "Blank for no reminder");
+        dialog.WriteAt(2, 7, "Press F10 for Calendar");
+        dialog.WriteAt(2, 8, "Blank for no reminder");
         std::uint8_t button = 0;
         dialog.Add(std::make_unique<ButtonBar>(53 / 2 - 3, 9, button, 1, Text(" OK"), 4, "DiagOK"_help));
         dialog.DrawAll();
