@@ -90,6 +90,7 @@ bool TextBuffer::WriteBlock(const Text&) {
 void TextBuffer::Clear() {
     lines_.clear();
     blockStartLine = blockStartCol = blockEndLine = blockEndCol = 0;
+    blockAnchorLine = blockAnchorCol = 0;
 }
 
 void TextBuffer::Reset() {
@@ -289,21 +290,24 @@ bool TextBuffer::IsBlank() const {
 }
 
 void TextBuffer::SetBlockStart(int line, int col) {
-    blockStartLine = line;
-    blockStartCol = col;
+    blockStartLine = blockAnchorLine = line;
+    blockStartCol = blockAnchorCol = col;
     blockEndLine = 0;
     blockEndCol = 0;
     MarkRange(line, 1, line);
 }
 
 void TextBuffer::SetBlockEnd(int line, int col) {
-    blockEndLine = line;
-    blockEndCol = col;
-    if (blockEndLine < blockStartLine) {
-        std::swap(blockStartLine, blockEndLine);
-        std::swap(blockStartCol, blockEndCol);
-    } else if (blockEndLine == blockStartLine && blockEndCol < blockStartCol) {
-        std::swap(blockStartCol, blockEndCol);
+    // Ordered against the anchor, not against the start of the last call: marking backwards
+    // over several keys keeps everything between the anchor and the cursor.
+    int al = blockAnchorLine != 0 ? blockAnchorLine : blockStartLine;
+    int ac = blockAnchorLine != 0 ? blockAnchorCol : blockStartCol;
+    if (line < al || (line == al && col < ac)) {
+        blockStartLine = line, blockStartCol = col;
+        blockEndLine = al, blockEndCol = ac;
+    } else {
+        blockStartLine = al, blockStartCol = ac;
+        blockEndLine = line, blockEndCol = col;
     }
 }
 

@@ -109,12 +109,15 @@ public:
     bool Compact(bool (*keyWaiting)() = nullptr);
     bool IsBlank() const;
 
+    // The block runs between the place where marking began (the anchor, set by
+    // SetBlockStart) and the place SetBlockEnd names, whichever comes first being the start.
     void SetBlockStart(int line, int col);
     void SetBlockEnd(int line, int col);
     bool HasBlock() const { return blockStartLine != 0; }
 
     TextView* view = nullptr;
     int blockStartLine = 0, blockStartCol = 0, blockEndLine = 0, blockEndCol = 0;
+    int blockAnchorLine = 0, blockAnchorCol = 0;
     bool modified = false;
 
 protected:

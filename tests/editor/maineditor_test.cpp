@@ -246,3 +246,21 @@ TEST_F(MainEditorTest, InsertNowTypesTheStamp) {
 
 }  // namespace
 }  // namespace quirls
+
+namespace quirls {
+namespace {
+
+TEST_F(MainEditorTest, MarkCopyPasteThroughTheCommands) {
+    for (char c : std::string("at the end of the line please")) ed->HandleKey(Text(1, c));
+    ed->MarkBlockCommand();
+    for (int i = 0; i < 5; ++i) ed->HandleKey(ExtendedKey(ScanLeft));
+    ed->CopyBlockCommand();
+    EXPECT_EQ(ed->clipboard->LineText(1), Text("lease"));
+    EXPECT_EQ(ed->col, 25);
+    ed->PasteCommand();
+    // Typed at column 25, then Enter splits after it.
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"at the end of the line please", "lease"}));
+}
+
+}  // namespace
+}  // namespace quirls

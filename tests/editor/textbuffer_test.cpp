@@ -131,6 +131,18 @@ TEST(TextBuffer, BlockEndBeforeStartIsExchanged) {
     }
 }
 
+TEST(TextBuffer, BlockKeepsWhereMarkingBegan) {
+    // Moving back a column at a time, then past the start and forward again.
+    TextBuffer b(80);
+    b.SetBlockStart(1, 30);
+    for (int c = 29; c >= 25; --c) b.SetBlockEnd(1, c);
+    EXPECT_EQ((std::vector<int>{b.blockStartLine, b.blockStartCol, b.blockEndLine, b.blockEndCol}),
+              (std::vector<int>{1, 25, 1, 30}));
+    b.SetBlockEnd(2, 3);
+    EXPECT_EQ((std::vector<int>{b.blockStartLine, b.blockStartCol, b.blockEndLine, b.blockEndCol}),
+              (std::vector<int>{1, 30, 2, 3}));
+}
+
 TEST(TextBuffer, CompactShrinksBuffersAndGivesHeapBack) {
     std::size_t before = HeapCharged();
     {
