@@ -194,18 +194,18 @@ std::vector<PickerEntry> ReadPickerEntries(const std::string& mask) {
     std::string dir = DirectoryOf(mask), pattern = FileNameOf(mask);
     if (pattern.empty()) pattern = "*";
     std::vector<PickerEntry> result;
+    // One pass over the directory serves both lists: every directory, and the files that
+    // match the mask.
     std::vector<DirEntry> found;
     if (FindFiles(dir + "*", AttrDirectory | AttrReadOnly | AttrArchive, found) == DosOk) {
         for (const DirEntry& e : found) {
-            if (!(e.attributes & AttrDirectory) || e.name == ".") continue;
-            if (e.name == ".." && dir == "/") continue;
-            result.push_back(PickerEntry{TextFromPath(e.name), true});
+            if (e.attributes & AttrDirectory) {
+                if (e.name == "." || (e.name == ".." && dir == "/")) continue;
+                result.push_back(PickerEntry{TextFromPath(e.name), true});
+            } else if (MatchesPattern(e.name, pattern)) {
+                result.push_back(PickerEntry{TextFromPath(e.name), false});
+            }
         }
-    }
-    found.clear();
-    if (FindFiles(dir + pattern, AttrReadOnly | AttrArchive, found) == DosOk) {
-        for (const DirEntry& e : found)
-            if (!(e.attributes & AttrDirectory)) result.push_back(PickerEntry{TextFromPath(e.name), false});
     }
     std::sort(result.begin(), result.end(), ByteOrder);
     return result;
