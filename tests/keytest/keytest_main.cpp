@@ -2,10 +2,12 @@
 // the mouse state, so a screen test (or a user checking a terminal) can see what arrives.
 //
 // Row 2 holds the last key: "#<n> KEY <hex bytes> SCAN <hex> SHIFT <hex>"; row 3 the mouse
-// state; rows 5 on a history of earlier keys. Ctrl-C twice in a row ends the program.
+// state; row 4 the multitasker found ("DV <version>", 0000 when none); rows 5 on a history of
+// earlier keys. Ctrl-C twice in a row ends the program.
 #include <cstdio>
 #include <string>
 
+#include "platform/desqview.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
@@ -49,6 +51,7 @@ int main() {
     ClearScreen();
     Put(1, "Quirls key test: press keys, click; Ctrl-C twice ends", 0x1F);
     Put(3, MouseLine());
+    Put(4, "DV " + Hex(DetectDesqview() >> 8) + Hex(DetectDesqview()));
     int count = 0;
     int historyRow = 5;
     bool lastWasCtrlC = false;

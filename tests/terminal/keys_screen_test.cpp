@@ -2,6 +2,8 @@
 // shows the KeyText, LastScan and LastShift it read.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tests/screenlib/screentest.h"
@@ -111,6 +113,14 @@ TEST_F(KeyTest, EveryKeyArrivesAsTheBiosGivesIt) {
 TEST_F(KeyTest, TheTerminalIsInTheModesTheDecoderNeeds) {
     EXPECT_EQ(session.Display("#{alternate_on},#{keypad_flag},#{keypad_cursor_flag},#{mouse_sgr_flag},#{mouse_button_flag}"),
               "1,1,1,1,1");
+}
+
+TEST_F(KeyTest, TmuxIsFoundAsTheMultitasker) {
+    std::string version = session.Display("#{version}");   // "3.3a"
+    char want[16];
+    std::snprintf(want, sizeof want, "DV %02X%02X", std::atoi(version.c_str()),
+                  std::atoi(version.c_str() + version.find('.') + 1));
+    EXPECT_TRUE(session.WaitForTextAt(1, 4, want)) << version;
 }
 
 TEST_F(KeyTest, AClickIsCountedWithItsReleasePosition) {
