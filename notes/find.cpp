@@ -89,29 +89,60 @@ std::vector<Phrase> ParseSearchText(const Text& text) {
     return BuildPhrases(tokens);
 }
 
-bool PhraseOccurs(const Phrase& phrase, std::span<const std::uint16_t> words) {
+namespace {
+
+// Word hashes either decoded (a span) or still in the stored little-endian bytes, which the
+// scan matches where they lie.
+struct DecodedWords {
+    std::span<const std::uint16_t> words;
+    std::size_t size() const { return words.size(); }
+    std::uint16_t operator[](std::size_t i) const { return words[i]; }
+};
+struct StoredWords {
+    const std::uint8_t* bytes;
+    std::size_t count;
+    std::size_t size() const { return count; }
+    std::uint16_t operator[](std::size_t i) const {
+        return static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+};
+
+template <class Words>
+bool Occurs(const Phrase& phrase, const Words& words) {
     const std::size_t n = phrase.WordCount;
     if (n == 0 || words.size() < n) return false;
     const std::uint16_t first = phrase.Hashes[0];
     for (std::size_t i = 0; i + n <= words.size(); ++i) {
         if (words[i] != first) continue;
-        if (std::equal(phrase.Hashes.begin() + 1, phrase.Hashes.begin() + n, words.begin() + i + 1))
-            return true;
+        std::size_t k = 1;
+        while (k < n && words[i + k] == phrase.Hashes[k]) ++k;
+        if (k == n) return true;
     }
     return false;
 }
 
-bool PhrasesMatch(std::span<const Phrase> phrases, std::span<const std::uint16_t> words) {
+template <class Words>
+bool Match(std::span<const Phrase> phrases, const Words& words) {
     if (phrases.empty()) return false;
-    bool result = PhraseOccurs(phrases[0], words);
+    bool result = Occurs(phrases[0], words);
     for (std::size_t k = 1; k < phrases.size(); ++k) {
         if (phrases[k - 1].Operator == PhraseOperator::Or) {
-            if (!result) result = PhraseOccurs(phrases[k], words);
+            if (!result) result = Occurs(phrases[k], words);
         } else if (result) {
-            result = PhraseOccurs(phrases[k], words);
+            result = Occurs(phrases[k], words);
         }
     }
     return result;
+}
+
+}  // namespace
+
+bool PhraseOccurs(const Phrase& phrase, std::span<const std::uint16_t> words) {
+    return Occurs(phrase, DecodedWords{words});
+}
+
+bool PhrasesMatch(std::span<const Phrase> phrases, std::span<const std::uint16_t> words) {
+    return Match(phrases, DecodedWords{words});
 }
 
 Text WordAtCursor(const Text& line, std::size_t column) {
@@ -154,7 +185,11 @@ namespace {
 
 class ScanReader {
 public:
-    ScanReader() { map_.Map(Data.File, DataFileSize()); }
+    // The view stays mapped between scans while it still shows the open data file as it is.
+    ScanReader() : map_(SharedView()) {
+        const std::int64_t size = DataFileSize();
+        if (!map_.Shows(Data.File, size)) map_.Map(Data.File, size);
+    }
 
     QuirlRecord Record(std::int32_t position) {
         std::span<const std::uint8_t> bytes;
@@ -166,6 +201,17 @@ public:
         std::span<const std::uint8_t> bytes;
         if (!View(position, 0, bytes)) return LoadWordList(position, list);
         DecodeWordList(bytes, list);
+    }
+
+    // The stored hashes of a word list in place, with the count cut as DecodeWordList
+    // cuts it; false when the block lies outside the view.
+    bool StoredHashes(std::int32_t position, StoredWords& words) {
+        std::span<const std::uint8_t> bytes;
+        if (!View(position, 0, bytes)) return false;
+        std::size_t count = bytes.size() < 2 ? 0 : (bytes[0] | (static_cast<std::size_t>(bytes[1]) << 8));
+        count = std::min({count, static_cast<std::size_t>(MaxIndexedWords), bytes.size() < 2 ? 0 : (bytes.size() - 2) / 2});
+        words = StoredWords{bytes.data() + 2, count};
+        return true;
     }
 
     void QuirlSettingsAt(std::int32_t position, QuirlSettings& settings) {
@@ -191,7 +237,12 @@ private:
         return true;
     }
 
-    FileMap map_;
+    static FileMap& SharedView() {
+        static FileMap view;
+        return view;
+    }
+
+    FileMap& map_;
 };
 
 ScanReader* activeScan = nullptr;
@@ -284,6 +335,8 @@ bool WordFinder::Prepare() {
 
 bool WordFinder::Matches(const QuirlRecord& record, std::int32_t) {
     if (record.IndexPos == 0) return false;
+    StoredWords stored{};
+    if (activeScan && activeScan->StoredHashes(record.IndexPos, stored)) return Match(phrases, stored);
     if (!words_) words_ = std::make_unique<WordList>();
     ReadWordsForScan(record.IndexPos, *words_);
     return PhrasesMatch(phrases, words_->Hashes());
@@ -340,9 +393,9 @@ void DueReminderFinder::Finish(std::size_t) {
 }
 
 void AllFinder::Finish(std::size_t found) {
-    // With nothing found the group keeps its old members, whose number says nothing
-    // about the file.
-    if (found > 0) Settings.QuirlCount = TheGroup().MemberCount();
+    // The quirls found: the group's size, except that the group stops at 65,535 members;
+    // with nothing found the group keeps its old members, whose number says nothing.
+    if (found > 0) Settings.QuirlCount = static_cast<std::int32_t>(found);
 }
 
 // --- Commands ---------------------------------------------------------------------------

@@ -22,6 +22,9 @@ public:
     // refuses, in which case callers read the ordinary way.
     bool Map(FileHandle file, std::int64_t size);
     void Unmap();
+    // True when the view still shows `file` (the same open file, not one that took over
+    // its handle) at exactly `size` bytes; a scan can then use it again.
+    bool Shows(FileHandle file, std::int64_t size) const;
 
     const std::uint8_t* Data() const { return data_; }
     std::int64_t Size() const { return size_; }
@@ -33,6 +36,8 @@ public:
 private:
     const std::uint8_t* data_ = nullptr;
     std::int64_t size_ = 0;
+    int fd_ = -1;
+    std::uint64_t device_ = 0, inode_ = 0;
 };
 
 }  // namespace quirls
