@@ -81,19 +81,23 @@ TEST_F(QuirlDialogsTest, SettingsDialogShowsNeverWithoutAReminderAndEscapeChange
 }
 
 // Encrypt on: the next save stores the body scrambled, and the text loads unchanged.
-TEST_F(QuirlDialogsTest, EncryptInTheSettingsDialogRewritesTheBodyScrambled) {
+TEST_F(QuirlDialogsTest, EncryptAndUnindexedInTheSettingsDialogTakeEffectAtTheNextSave) {
     std::vector<Text> text = {Text("plain words"), Text::FromBytes("\x82\xE1 and more")};
     Store(text, Defaults());
     Show(1);
-    Keys({Tab, Tab, " ", Enter, Enter});   // Protect, Unindexed, Encrypt toggled, OK
+    ASSERT_NE(Members()[0].record.IndexPos, 0);
+    Show(1);
+    Keys({Tab, " ", Tab, " ", Enter, Enter});   // Protect, Unindexed on, Encrypt on, OK
     EditQuirlSettings();
     EXPECT_TRUE(CurrentQuirlSettings.IsEncrypted());
+    EXPECT_EQ(CurrentQuirlSettings.Unindexed, 1);
     EXPECT_EQ(CurrentQuirlSettings.Modified, FixedNow());
     TheGroup().GoToMember(0);   // saves the changed member
 
     auto got = Members();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_TRUE(got[0].settings.IsEncrypted());
+    EXPECT_EQ(got[0].record.IndexPos, 0);   // unindexed: the word list is gone
     EXPECT_EQ(got[0].lines, text);
     EXPECT_EQ(LoadBlock(got[0].record.BodyPos), EncodeBody(text, true));
 }
