@@ -70,6 +70,7 @@ public:
 private:
     void Read(const std::string& highlight);
     void DrawEntry(int index);
+    void ShowCurrentName();
     void DrawAll();
     void MoveTo(int index);
     int EntryAt(int col, int row) const;
@@ -102,10 +103,24 @@ void FilePicker::DrawEntry(int index) {
                           index == current_ ? HighAttr : PlainAttr);
 }
 
+// Names longer than a cell are common here: the highlighted one is shown whole (as far as
+// it fits) in the bottom line of the frame.
+void FilePicker::ShowCurrentName() {
+    if (!window_) return;
+    const int row = window_->Row + window_->Height, left = window_->Col, width = window_->Width;
+    for (int i = 0; i < width; ++i) PutCell(left + i, row, Cell{0xC4, PlainAttr});
+    if (entries_.empty()) return;
+    const PickerEntry& e = entries_[static_cast<std::size_t>(current_)];
+    Text name = Text(" ") + e.name + (e.directory ? "/ " : " ");
+    if (static_cast<int>(name.size()) > width) name = name.substr(name.size() - static_cast<std::size_t>(width));
+    for (std::size_t i = 0; i < name.size(); ++i) PutCell(left + static_cast<int>(i), row, Cell{name[i], PlainAttr});
+}
+
 void FilePicker::DrawAll() {
     if (!window_) return;
     window_->Fill(' ');
     for (int i = top_; i < top_ + Visible && i < static_cast<int>(entries_.size()); ++i) DrawEntry(i);
+    ShowCurrentName();
     HideCursor();
 }
 
@@ -129,6 +144,7 @@ void FilePicker::MoveTo(int index) {
     }
     DrawEntry(old);
     DrawEntry(current_);
+    ShowCurrentName();
 }
 
 int FilePicker::EntryAt(int col, int row) const {

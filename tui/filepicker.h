@@ -2,8 +2,10 @@
 // centred window, picked with the cursor keys or the mouse.
 //
 // Directories come first, each shown with a trailing "/", then the files; each group in byte
-// order of the names, case kept. Enter on a directory opens it (".." goes up and highlights
-// the directory just left); Enter on a file ends with its full path; Esc ends with none.
+// order of the names, case kept. A cell shows 12 characters; the highlighted name is shown
+// whole in the bottom line of the frame. Enter on a directory opens it (".." goes up and
+// highlights the directory just left); Enter on a file ends with its full path; Esc ends
+// with none.
 #pragma once
 
 #include <string>

@@ -69,7 +69,8 @@ void Inform(const Text& text) {
 }
 
 std::unique_ptr<Window> OpenStatusBox(const Text& text) {
-    std::unique_ptr<Window> box = OpenCentredWindow(static_cast<int>(text.size()) + 2, 3);
+    int width = static_cast<int>(text.size()) + 2;
+    std::unique_ptr<Window> box = OpenCentredWindow(width < ScreenCols ? width : ScreenCols, 3);
     if (!box) return box;
     box->SetColor(BoxAttr);
     box->Fill(' ');

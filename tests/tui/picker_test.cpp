@@ -288,5 +288,34 @@ TEST_F(FilePickerTest, ManyEntriesScrollOneRowAtATime) {
     EXPECT_EQ(ToUtf8(chosen), Dir() + ToUtf8(entries[32].name));
 }
 
+std::vector<Text> pickerScreen;
+std::vector<std::vector<unsigned char>> pickerAttrs;
+void LookThenEscape() {
+    pickerScreen.clear();
+    pickerAttrs.clear();
+    for (int row = 1; row <= 25; ++row) {
+        pickerScreen.push_back(ScreenRowText(row));
+        pickerAttrs.push_back(ScreenRowAttrs(row));
+    }
+    QueueKey(KeyEsc);
+}
+
+TEST_F(FilePickerTest, LongNamesAreCutInTheirCellAndShownWholeWhenHighlighted) {
+    std::ofstream(root_ / "a-very-long-file-name.txt") << "x";
+    SetDialogIdle(&LookThenEscape);
+    for (int i = 0; i < 3; ++i) QueueKey(KeyRight);   // .., Beta, alpha, then the long name
+    Text chosen;
+    EXPECT_FALSE(PickFile(TextFromPath(Dir() + "*.txt"), chosen));
+    SetDialogIdle(nullptr);
+    ASSERT_FALSE(pickerScreen.empty());
+    // The window: 54 x 10 centred at column 13, row 8; cells of 13 from column 14, row 9.
+    EXPECT_EQ(pickerScreen[8].substr(13, 39), Text("../          Beta/        alpha/       "));
+    EXPECT_EQ(pickerScreen[8].substr(52, 12), Text("a-very-long~"));
+    EXPECT_EQ(pickerAttrs[8][52], 0x70);
+    EXPECT_EQ(pickerAttrs[8][13], 0x07);
+    EXPECT_EQ(pickerScreen[16].substr(13, 27), Text(" a-very-long-file-name.txt "));
+    EXPECT_EQ(pickerScreen[16][12], 0xC0);
+}
+
 }  // namespace
 }  // namespace quirls
