@@ -317,7 +317,8 @@ TEST(BoxScreen, FatalErrorLeavesTwoLinesAtTheBottomAndExits255) {
     EXPECT_FALSE(s.WaitForExit(300));
     s.SendKeys("Enter");
     ASSERT_TRUE(s.WaitForExit());
-    EXPECT_EQ(s.ExitStatus(), 255);
+    // tmux may see the pane close a moment before it has the exit status.
+    EXPECT_TRUE(s.WaitUntil([&] { return s.ExitStatus() == 255; }, 3000)) << s.ExitStatus();
 }
 
 }  // namespace
