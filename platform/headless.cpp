@@ -9,6 +9,7 @@ namespace quirls {
 void StartHeadless(int cols, int rows) {
     StopTerminal();
     SetOutputSink(nullptr);
+    SetMonoRendering(false);
     SavedCursor = 0x0607;
     InitScreenBuffer(cols, rows);
     IsColor = 1;

@@ -71,8 +71,18 @@ void AppendNumber(std::string& out, int n) {
 // PC colour order (blue 1, red 4) to the ANSI order (red 1, blue 4).
 constexpr int AnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+bool monoRendering = false;
+
 void AppendSgr(std::string& out, unsigned char attr) {
     int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+    if (monoRendering) {
+        out += "\x1b[0";
+        if (bg != 0) out += ";7";
+        if (fg & 0x08) out += ";1";
+        out.push_back('m');
+        termAttr = attr;
+        return;
+    }
     out += termAttr < 0 ? "\x1b[0;" : "\x1b[";
     AppendNumber(out, fg < 8 ? 30 + AnsiColour[fg] : 90 + AnsiColour[fg - 8]);
     out.push_back(';');
@@ -125,6 +135,11 @@ void WriteCell(std::string& out, int col, int row, Cell c) {
 constexpr int MaxGapRewrite = 4;
 
 }  // namespace
+
+void SetMonoRendering(bool mono) {
+    monoRendering = mono;
+    termAttr = -1;
+}
 
 void InitScreenBuffer(int cols, int rows) {
     ScreenCols = static_cast<std::uint8_t>(std::clamp(cols, 1, 255));

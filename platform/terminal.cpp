@@ -85,6 +85,24 @@ void OnResize(int) {
     }
 }
 
+bool EnterRaw();
+
+// Stopped from outside (kill -TSTP; Ctrl-Z is a key in raw mode): the user's terminal is
+// given back while stopped, and taken again, repainted, on continuing.
+void OnStop(int) {
+    if (!active) {
+        ::signal(SIGTSTP, SIG_DFL);
+        ::raise(SIGTSTP);
+        return;
+    }
+    WriteAll(LeaveModes, sizeof(LeaveModes) - 1);
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTermios);
+    ::raise(SIGSTOP);
+    EnterRaw();
+    WriteAll(EnterModes, sizeof(EnterModes) - 1);
+    OnResize(0);   // repaint everything at the next wait
+}
+
 void AtExit() { RestoreTerminal(); }
 
 void InstallHandlers() {
@@ -101,12 +119,15 @@ void InstallHandlers() {
     sigemptyset(&wa.sa_mask);
     wa.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &wa, nullptr);
+    wa.sa_handler = OnStop;
+    ::sigaction(SIGTSTP, &wa, nullptr);
 }
 
 void RemoveHandlers() {
     for (std::size_t i = 0; i < sizeof(FatalSignals) / sizeof(FatalSignals[0]); ++i)
         ::sigaction(FatalSignals[i], &previousActions[i], nullptr);
     signal(SIGWINCH, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
 }
 
 bool EnterRaw() {
@@ -125,6 +146,12 @@ bool EnterRaw() {
 
 }  // namespace
 
+bool TerminalWithoutColours(const char* term) {
+    if (!term || !*term) return true;
+    std::string_view t(term);
+    return t == "dumb" || t == "vt52" || t.starts_with("vt100") || t.starts_with("vt102") || t.starts_with("vt220");
+}
+
 TerminalStart StartTerminal() {
     if (active) return TerminalStart::Started;
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return TerminalStart::NotATerminal;
@@ -142,6 +169,10 @@ TerminalStart StartTerminal() {
         for (int fd : wakePipe) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
     InitScreenBuffer(std::min<int>(ws.ws_col, 255), std::min<int>(ws.ws_row, 255));
+    // A terminal without colours counts as a monochrome screen.
+    bool mono = TerminalWithoutColours(std::getenv("TERM"));
+    IsColor = mono ? 0 : 1;
+    SetMonoRendering(mono);
     std::fflush(stdout);
     InstallHandlers();
     if (!EnterRaw()) {

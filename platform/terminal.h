@@ -5,7 +5,8 @@
 // keyboard protocol's disambiguate flag and SGR mouse reports with button-event tracking.
 // StopTerminal takes every one of those back, restores the cursor and the termios settings
 // and leaves the alternate screen; it also runs at exit, after a fatal error and on
-// SIGHUP, SIGTERM, SIGINT, SIGQUIT and the crash signals.
+// SIGHUP, SIGTERM, SIGINT, SIGQUIT and the crash signals. A SIGTSTP from outside gives the
+// terminal back while the program is stopped and takes it again, repainted, on SIGCONT.
 #pragma once
 
 namespace quirls {

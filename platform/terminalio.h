@@ -24,6 +24,12 @@ bool TerminalWaitInput(int timeoutMs, std::string& bytes);
 bool TakeResize();
 unsigned char TerminalEraseChar();
 
+// A terminal without colours: attributes are drawn as reverse (a background) and bold (a
+// bright foreground) instead of colours.
+void SetMonoRendering(bool mono);
+// By the TERM name: none, dumb and the DEC VT100/VT220 families have no colours.
+bool TerminalWithoutColours(const char* term);
+
 // The cell buffer is remade (blank, 07h) at this size, cursor at 1,1.
 void InitScreenBuffer(int cols, int rows);
 

@@ -207,6 +207,22 @@ TEST_F(Screen, AttributesBecomeSgrColours) {
     }
 }
 
+TEST_F(Screen, ATerminalWithoutColoursGetsReverseAndBold) {
+    EXPECT_TRUE(TerminalWithoutColours("dumb"));
+    EXPECT_TRUE(TerminalWithoutColours("vt100"));
+    EXPECT_TRUE(TerminalWithoutColours(nullptr));
+    EXPECT_FALSE(TerminalWithoutColours("xterm-256color"));
+    EXPECT_FALSE(TerminalWithoutColours("tmux-256color"));
+    SetMonoRendering(true);
+    PutCell(1, 1, Cell{'r', 0x70});
+    PutCell(2, 1, Cell{'b', 0x0F});
+    PutCell(3, 1, Cell{'n', 0x07});
+    Capture();
+    Flush();
+    EXPECT_NE(sent.find("\x1b[0;7mr\x1b[0;1mb\x1b[0mn"), std::string::npos) << sent;
+    SetMonoRendering(false);
+}
+
 TEST_F(Screen, CursorVisibilityAndPosition) {
     Capture();
     Flush();
