@@ -209,6 +209,24 @@ TEST_F(Windows, BordersOfEightFourAndOneCharacters) {
     EXPECT_EQ(At(2, 17, 4), "****");
 }
 
+TEST_F(Windows, FrameCornersAndSidesTakePartInWriteThroughButTheRunsDoNot) {
+    auto cover = OpenWindow(1, 1, 3, 10);   // columns 1-3: over the frame's left side
+    ASSERT_TRUE(cover);
+    cover->Fill('.');
+    Register(cover.get());
+    auto framed = OpenArea(2, 2, 8, 4);
+    framed->WriteThrough = true;
+    framed->Border(SingleFrame);
+    EXPECT_EQ(GetCell(2, 2).ch, '.');        // the corner went into the cover's background
+    EXPECT_EQ(GetCell(2, 3).ch, '.');        // so did the side
+    EXPECT_EQ(GetCell(3, 2).ch, 0xC4);       // the top run is drawn straight on the screen
+    EXPECT_EQ(GetCell(9, 2).ch, 0xBF);       // outside the cover: drawn
+    Unregister(cover.get());
+    cover.reset();
+    EXPECT_EQ(GetCell(2, 2).ch, 0xDA);
+    EXPECT_EQ(GetCell(2, 3).ch, 0xB3);
+}
+
 TEST_F(Windows, BorderOfAnotherLengthWritesTheErrorLineAndStillShrinks) {
     auto w = OpenWindow(5, 5, 10, 5);
     GotoXY(1, 20);
