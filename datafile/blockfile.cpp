@@ -167,6 +167,7 @@ std::int32_t FindFreeBlock(std::int32_t size, const FreeChainPolicy& policy) {
     std::int32_t prev = 0;
     std::int32_t current = Data.Header.FreeHead;
     int steps = 0;
+    const std::int32_t fileSize = DataFileSize();   // the search itself writes nothing
 
     while (current != 0 && static_cast<double>(bestCapacity) > limit && steps < FreeChainStepLimit) {
         ++steps;
@@ -174,7 +175,7 @@ std::int32_t FindFreeBlock(std::int32_t size, const FreeChainPolicy& policy) {
         // A block that claims to reach past the end of the file is not a free block either:
         // splitting it would write far beyond the file.
         if (h.BlockType != BlockTypeFree || h.Used != 4 || h.Capacity < 4 ||
-            static_cast<std::int64_t>(current) + BlockHeaderSize + h.Capacity > DataFileSize()) {
+            static_cast<std::int64_t>(current) + BlockHeaderSize + h.Capacity > fileSize) {
             ReportWarning("File corrupted: FSCE");
             current = 0;
             break;
