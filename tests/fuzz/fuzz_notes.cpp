@@ -1,0 +1,104 @@
+// Opens an arbitrary byte string as a data file and works its quirls the way a user would:
+// every search over the quirl list, stepping through the group (loading bodies, settings and
+// titles), saving a changed member and a new quirl, deleting one, then a close. Fatal
+// errors become exceptions; the only failures are crashes, hangs and leaks.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "datafile/blockfile.h"
+#include "datafile/report.h"
+#include "datafile/settings.h"
+#include "notes/editorlink.h"
+#include "notes/find.h"
+#include "notes/group.h"
+#include "notes/quirl.h"
+
+namespace {
+
+struct Stop : std::exception {};
+
+class GivenWords : public quirls::WordFinder {
+public:
+    explicit GivenWords(const char* text) : WordFinder(text) {}
+    bool Prepare() override {
+        phrases = quirls::ParseSearchText(searchText);
+        return true;
+    }
+};
+
+class GivenDates : public quirls::DateFinder {
+public:
+    bool Prepare() override { return true; }
+};
+
+void WorkTheFile() {
+    using namespace quirls;
+    Settings.ExpertMode = 1;
+    Settings.NoReminderPrompt = 1;
+    GivenWords words("the and a or 1");
+    RunFind(words);
+    GivenDates dates;
+    RunFind(dates);
+    DueReminderFinder due(true);
+    RunFind(due);
+    AllFinder all;
+    RunFind(all);
+    Group& group = TheGroup();
+    for (std::uint16_t i = 1; i <= group.MemberCount() && i <= 8; ++i) group.EnsureTitle(i);
+    for (int i = 0; i < 4 && group.MemberCount() > 0; ++i) group.StepGroup(+1);
+    if (group.CurrentIndex() != 0) {
+        static_cast<MemoryEditor&>(TheEditorLink()).SetText({Text("changed text")});
+        group.StepGroup(-1);
+    }
+    if (group.CurrentIndex() != 0) group.DeleteCurrent(false);
+    group.GoToMember(0);
+    static_cast<MemoryEditor&>(TheEditorLink()).SetText({Text("a new quirl")});
+    CurrentQuirlSettings.Init();
+    group.SaveCurrent(true);
+    CloseDataFile();
+}
+
+}  // namespace
+
+const std::string& FuzzFilePath() {
+    static const std::string path = [] {
+        std::random_device random;
+        return (std::filesystem::temp_directory_path() / ("fuzz_notes-" + std::to_string(random()) + ".dat"))
+            .string();
+    }();
+    return path;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    using namespace quirls;
+    SetFatalHandler([](const Text&) { throw Stop(); });
+    SetWarningHandler([](const Text&) {});
+    SetEndProgramHandler([](int) { throw Stop(); });
+    FuzzFilePath();
+    std::atexit([] { std::filesystem::remove(FuzzFilePath()); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    using namespace quirls;
+    {
+        std::ofstream out(FuzzFilePath(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    }
+    static MemoryEditor editor;
+    editor = MemoryEditor();
+    SetEditorLink(&editor);
+    TheGroup() = Group();
+    try {
+        if (OpenDataFile(FuzzFilePath()) == 0) WorkTheFile();
+    } catch (const Stop&) {
+    }
+    AbandonDataFile();
+    TheGroup() = Group();
+    return 0;
+}
