@@ -85,6 +85,9 @@ void EditorClear() {
     if (!TheMainEditor) return;
     TheQuirlText->Clear();
     TheMainEditor->NewText();
+    // Nothing typed since the text was emptied: the key line's mark says so at once.
+    TheQuirlText->modified = false;
+    ShowModifiedMark(false);
     TheMainView->MarkAll();
 }
 bool EditorModified() { return TheQuirlText && TheQuirlText->modified; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/screenlib/screentest.h"
+#include "tui/palette.h"
 
 namespace quirls {
 namespace {
@@ -13,6 +14,10 @@ namespace {
 using screentest::TmuxSession;
 
 std::string Quirls(const std::string& args = "") { return screentest::BuildPath("shell/quirls") + args; }
+
+// A new data file's "Colors:" setting is Force Mono, so the screen shows the palette's
+// monochrome attributes.
+unsigned char Entry(int entry) { return Palette[entry].mono; }
 
 // The pull-downs as the user sees them: title key, column of the frame, items shown.
 struct MenuSpec {
@@ -78,7 +83,7 @@ protected:
 };
 
 TEST_F(Screen, MainScreenCellByCell) {
-    // Titles at 8 (i - 1) + 2, hot letters in entry 5 (1Eh), the rest in entry 1 (1Fh).
+    // Titles at 8 (i - 1) + 2, hot letters in palette entry 5, the rest in entry 1.
     struct Title { int col; const char* text; int hotCol; } titles[] = {
         {2, "Edit", 2}, {10, "Find", 10}, {18, "Quirl", 21}, {26, "Group", 26},
         {34, "Tools", 34}, {42, "SetUp", 45}, {50, "Quit", 50}, {58, "Help", 58},
@@ -87,10 +92,10 @@ TEST_F(Screen, MainScreenCellByCell) {
         std::string text = t.text;
         EXPECT_EQ(CellsAt(s, t.col, 1, static_cast<int>(text.size())), text);
         for (int c = t.col; c < t.col + static_cast<int>(text.size()); ++c)
-            EXPECT_EQ(s.AttrAt(c, 1), c == t.hotCol ? 0x1E : 0x1F) << t.text << " column " << c;
+            EXPECT_EQ(s.AttrAt(c, 1), c == t.hotCol ? Entry(5) : Entry(1)) << t.text << " column " << c;
     }
-    EXPECT_EQ(s.AttrAt(1, 1), 0x1F);
-    EXPECT_EQ(s.AttrAt(70, 1), 0x1F);
+    EXPECT_EQ(s.AttrAt(1, 1), Entry(1));
+    EXPECT_EQ(s.AttrAt(70, 1), Entry(1));
     // The clock: hour, separator or blank, two minute digits in 70h; 24-hour in the C locale.
     std::string clock = CellsAt(s, 74, 1, 6);
     EXPECT_TRUE(isdigit(static_cast<unsigned char>(clock[1])) && isdigit(static_cast<unsigned char>(clock[3])) &&
@@ -105,11 +110,11 @@ TEST_F(Screen, MainScreenCellByCell) {
     EXPECT_EQ(CellsAt(s, 73, 2, 3), "New");
     EXPECT_EQ(s.AttrAt(73, 2), 0x07);
 
-    struct Label { int col; const char* text; unsigned char attr; } labels[] = {
-        {2, "Alt+letter=Menu\u2551", 0x4E}, {18, "F2", 0x4F}, {20, "=Save\u2502", 0x4E}, {26, "F3", 0x4F},
-        {28, "=Find\u2502", 0x4E}, {34, "F4", 0x4F}, {36, "=Delete\u2502", 0x4E}, {44, "F6", 0x4F},
-        {46, "=List\u2502", 0x4E}, {52, "Alt-X", 0x4F}, {57, "=Exit\u2551", 0x4E}, {64, "<+>", 0x4F},
-        {69, "<->", 0x4F}, {77, "Ins", 0x4E},
+    struct Label { int col; const char* text; int attr; } labels[] = {
+        {2, "Alt+letter=Menu\u2551", Entry(2)}, {18, "F2", Entry(16)}, {20, "=Save\u2502", Entry(2)}, {26, "F3", Entry(16)},
+        {28, "=Find\u2502", Entry(2)}, {34, "F4", Entry(16)}, {36, "=Delete\u2502", Entry(2)}, {44, "F6", Entry(16)},
+        {46, "=List\u2502", Entry(2)}, {52, "Alt-X", Entry(16)}, {57, "=Exit\u2551", Entry(2)}, {64, "<+>", Entry(16)},
+        {69, "<->", Entry(16)}, {77, "Ins", Entry(2)},
     };
     for (const Label& l : labels) {
         std::vector<std::string> glyphs;
@@ -120,8 +125,8 @@ TEST_F(Screen, MainScreenCellByCell) {
         EXPECT_EQ(CellsAt(s, l.col, 25, cells), text) << l.col;
         for (int c = l.col; c < l.col + cells; ++c) EXPECT_EQ(s.AttrAt(c, 25), l.attr) << l.text << " " << c;
     }
-    EXPECT_EQ(s.AttrAt(1, 25), 0x4E);
-    EXPECT_EQ(s.AttrAt(80, 25), 0x4E);
+    EXPECT_EQ(s.AttrAt(1, 25), Entry(2));
+    EXPECT_EQ(s.AttrAt(80, 25), Entry(2));
 }
 
 TEST_F(Screen, EveryPullDownShowsItsItemsAndStepsThroughThem) {
@@ -134,13 +139,15 @@ TEST_F(Screen, EveryPullDownShowsItsItemsAndStepsThroughThem) {
         }
         // The frame closes under the last item.
         EXPECT_EQ(CellsAt(s, m.col, 3 + static_cast<int>(m.items.size()), 1), "\u2514");
-        // Down moves the highlight (entry 8, 1Fh) row by row and wraps to the first.
+        // Down moves the highlight (entry 8) row by row and wraps to the first. The last
+        // cell of an item's text is never a hot letter.
+        int probe = m.col + 1 + static_cast<int>(m.items[0].size());
         for (std::size_t i = 0; i <= m.items.size(); ++i) {
             int row = 3 + static_cast<int>(i % m.items.size());
-            ASSERT_TRUE(s.WaitUntil([&] { return s.AttrAt(m.col + 3, row) == 0x1F; })) << "item " << i << "\n" << s.Text();
+            ASSERT_TRUE(s.WaitUntil([&] { return s.AttrAt(probe, row) == Entry(8); })) << "item " << i << "\n" << s.Text();
             if (m.items.size() > 1) {
                 int other = 3 + static_cast<int>((i + 1) % m.items.size());
-                EXPECT_EQ(s.AttrAt(m.col + 3, other), 0x07);
+                EXPECT_EQ(s.AttrAt(probe, other), Entry(6));
             }
             s.SendKeys("Down");
         }
@@ -237,11 +244,13 @@ TEST(ScreenExit, TextInTheNewRecordIsViewedOrJunked) {
     s.SendText("hello there");
     ASSERT_TRUE(s.WaitForText("hello there")) << s.Text();
 
-    // " View it " is preset: Enter keeps the program running with the text.
+    // " View it " (its hot letter) keeps the program running with the text.
     s.SendKeys("M-x");
     ASSERT_TRUE(s.WaitForText("There is text in the New record:")) << s.Text();
-    EXPECT_TRUE(s.WaitForText("Save it  Junk it  View it")) << s.Text();
-    s.SendKeys("Enter");
+    std::string box = s.Text();
+    for (const char* button : {"\u2551 Save it \u2551", "\u2502 Junk it \u2502", "\u2502 View it \u2502"})
+        EXPECT_NE(box.find(button), std::string::npos) << button << "\n" << box;
+    s.SendKeys("v");
     ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("There is text") == std::string::npos; })) << s.Text();
     EXPECT_TRUE(s.WaitForText("hello there"));
     EXPECT_FALSE(s.Exited());
