@@ -254,6 +254,15 @@ int GetFileModTimeNs(const std::string& path, std::int64_t& nanoseconds) {
     return DosOk;
 }
 
+int SetFileAttributes(const std::string& path, std::uint8_t attributes) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return OpenError(path, errno);
+    mode_t mode = st.st_mode & 07777;
+    mode = (attributes & AttrReadOnly) ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
+    if (::chmod(path.c_str(), mode) != 0) return DosErrorFromErrno(errno);
+    return DosOk;
+}
+
 bool MatchesPattern(const std::string& name, const std::string& mask) {
     if (mask == "*.*" || mask == "*") return true;
     return MatchHere(name.c_str(), mask.c_str());
@@ -282,7 +291,8 @@ int FindFiles(const std::string& pattern, std::uint8_t attributeMask, std::vecto
         if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) continue;
         DirEntry entry;
         entry.name = name;
-        entry.attributes = AttributesOf(name, st, ::access(path.c_str(), W_OK) == 0);
+        // Read-only is the owner's missing write bit, as the attribute is the file's own.
+        entry.attributes = AttributesOf(name, st, (st.st_mode & S_IWUSR) != 0);
         entry.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
         entry.stamp = StampFromTime(st.st_mtim.tv_sec);
         if ((entry.attributes & selective & ~attributeMask) != 0) continue;

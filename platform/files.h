@@ -77,6 +77,14 @@ inline constexpr std::uint8_t AttrDirectory = 0x10;
 inline constexpr std::uint8_t AttrArchive = 0x20;   // set on every regular file
 inline constexpr std::uint8_t AttrAny = 0x3F;
 
+// Sets DOS attributes: the read-only bit clears or restores the owner's write permission;
+// hidden and system have no form here and are ignored. 0 or an error code.
+int SetFileAttributes(const std::string& path, std::uint8_t attributes);
+
+// The DOS version the layer reports, so that version tests take their newest paths.
+inline constexpr int DosMajorVersion = 7;
+inline constexpr int DosMinorVersion = 0;
+
 struct DirEntry {
     std::string name;          // as the directory holds it, no path
     std::uint8_t attributes = 0;

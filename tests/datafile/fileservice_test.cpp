@@ -137,6 +137,15 @@ TEST_F(FileServiceTest, DirectorySearchFiltersByAttributes) {
               (std::vector<std::string>{".secret", "a.dat", "b.txt", "sub"}));
 
     std::vector<DirEntry> entries;
+    ASSERT_EQ(SetFileAttributes(Path("a.dat"), AttrReadOnly), DosOk);
+    ASSERT_EQ(FindFiles(dir_ + "/a.dat", 0, entries), DosOk);
+    EXPECT_EQ(entries[0].attributes & AttrReadOnly, AttrReadOnly);
+    struct stat st;
+    ASSERT_EQ(stat(Path("a.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+    ASSERT_EQ(SetFileAttributes(Path("a.dat"), AttrArchive), DosOk);
+    ASSERT_EQ(stat(Path("a.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0200, 0200u);
     ASSERT_EQ(FindFiles(dir_ + "/sub", AttrDirectory, entries), DosOk);
     EXPECT_EQ(entries[0].attributes & AttrDirectory, AttrDirectory);
     ASSERT_EQ(FindFiles(dir_ + "/b.txt", 0, entries), DosOk);
