@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "tui/dialog.h"
+#include "tui/fields.h"
 #include "tui/filepicker.h"
 
 namespace quirls {
@@ -286,6 +287,93 @@ TEST_F(FilePickerTest, ManyEntriesScrollOneRowAtATime) {
     ASSERT_TRUE(PickFile(TextFromPath(Dir() + "*"), chosen));
     auto entries = ReadPickerEntries(Dir() + "*");
     EXPECT_EQ(ToUtf8(chosen), Dir() + ToUtf8(entries[32].name));
+}
+
+TEST_F(FilePickerTest, ClickMovesTheHighlightAndDoubleClickChooses) {
+    // Entries: .., Beta, alpha, C.TXT on the first row, a.txt, b.txt, notes.doc on the
+    // second; cells of 13 columns from column 14, row 9.
+    {
+        QueueMouseClick(14 + 13 * 3 + 2, 9);   // C.TXT: highlighted, not chosen
+        QueueKey(KeyEnter);
+        Text chosen;
+        ASSERT_TRUE(PickFile(TextFromPath(Dir() + "*"), chosen));
+        EXPECT_EQ(ToUtf8(chosen), Dir() + "C.TXT");
+    }
+    {
+        QueueMouseClick(14 + 13 + 2, 10);      // b.txt, twice: chosen at once
+        QueueMouseClick(14 + 13 + 2, 10);
+        Text chosen;
+        ASSERT_TRUE(PickFile(TextFromPath(Dir() + "*"), chosen));
+        EXPECT_EQ(ToUtf8(chosen), Dir() + "b.txt");
+    }
+}
+
+// A dialog of one file-name field, as the import and export dialogs use it: 78 x 9, frame at
+// column 1, row 9; the field at column 3, row 12.
+struct FileForm {
+    Text path;
+    std::uint8_t ok = 0;
+    KeyText key;
+    void Run() {
+        Dialog dlg(78, 9);
+        dlg.Add(std::make_unique<FileNameField>(2, 3, path, 73, "T"));
+        dlg.AddOkCancel(ok);
+        dlg.Run(key);
+    }
+};
+
+TEST_F(FilePickerTest, FileNameFieldOpensThePickerOnEnterAndTakesTheChoice) {
+    FileForm f;
+    f.path = TextFromPath(Dir());          // a directory: "*" is appended
+    QueueKey(KeyEnter);                    // the mask opens the picker
+    for (int i = 0; i < 4; ++i) QueueKey(KeyRight);
+    QueueKey(KeyEnter);                    // a.txt: the field is left, the focus on OK
+    QueueKey(KeyEnter);
+    f.Run();
+    EXPECT_EQ(ToUtf8(f.path), Dir() + "a.txt");
+    EXPECT_EQ(f.ok, 0);
+}
+
+TEST_F(FilePickerTest, FileNameFieldExpandsRelativeNamesAndKeepsTheMaskAfterEscape) {
+    FileForm f;
+    f.path = TextFromPath(Dir() + "alpha/../");
+    {
+        Dialog dlg(78, 9);
+        dlg.Add(std::make_unique<FileNameField>(2, 3, f.path, 73, "T"));
+        EXPECT_EQ(ToUtf8(f.path), Dir() + "*");
+    }
+    QueueKey(KeyEnter);                    // picker
+    QueueKey(KeyEsc);                      // nothing chosen: back to editing the mask
+    QueueKey(KeyTab);                      // left with the mask
+    QueueKey(KeyEnter);
+    f.Run();
+    EXPECT_EQ(ToUtf8(f.path), Dir() + "*");
+    EXPECT_EQ(f.ok, 0);
+}
+
+TEST_F(FilePickerTest, DoubleClickOnAFileNameOpensThePickerOnItsDirectory) {
+    FileForm f;
+    f.path = TextFromPath(Dir() + "a.txt");
+    QueueMouseClick(5, 12);
+    QueueMouseClick(5, 12);                // double click: the picker on the directory
+    for (int i = 0; i < 5; ++i) QueueKey(KeyRight);
+    QueueKey(KeyEnter);                    // b.txt
+    QueueKey(KeyEnter);
+    f.Run();
+    EXPECT_EQ(ToUtf8(f.path), Dir() + "b.txt");
+}
+
+TEST_F(FilePickerTest, EscapeInThePickerAfterADoubleClickBringsTheNameBack) {
+    FileForm f;
+    f.path = TextFromPath(Dir() + "a.txt");
+    QueueMouseClick(5, 12);
+    QueueMouseClick(5, 12);
+    QueueKey(KeyEsc);                      // picker: no choice, the name comes back
+    QueueKey(KeyEnter);                    // no wildcard: the field is left
+    QueueKey(KeyEnter);
+    f.Run();
+    EXPECT_EQ(ToUtf8(f.path), Dir() + "a.txt");
+    EXPECT_EQ(f.ok, 0);
 }
 
 std::vector<Text> pickerScreen;
