@@ -250,6 +250,34 @@ TEST_F(DialogTest, ClickOnAnotherFieldFocusesIt) {
     EXPECT_FALSE(Beeped());
 }
 
+TEST_F(DialogTest, ClickInAChoiceChoosesTheItemUnderIt) {
+    Form f;
+    // Choice at (18, 12): items in cells of 14 columns; a click past the last item chooses
+    // the first.
+    QueueMouseClick(18 + 1, 12);            // focuses the choice
+    QueueKey(KeyF1);
+    QueueMouseClick(18 + 28 + 3, 12);       // "Only in DV"
+    QueueKey(KeyEnter);
+    QueueKey(KeyEnter);
+    f.Run();
+    EXPECT_EQ(f.choice, 2);
+}
+
+TEST_F(DialogTest, PressAndDragInATextFieldPlaceTheCursor) {
+    Form f;
+    f.name = "abcdef";
+    QueueKey(KeyTab);
+    QueueKey(KeyTab);                       // the text field at (18, 14)
+    QueueMousePress(18 + 1, 14);
+    QueueMouseDrag(18 + 4, 14);             // cursor on "e"
+    QueueMouseRelease(18 + 4, 14);
+    QueueKeys("X");
+    QueueKey(KeyEnter);
+    QueueKey(KeyEnter);
+    f.Run();
+    EXPECT_EQ(f.name, Text("abcdXef"));
+}
+
 TEST_F(DialogTest, ClickOutsideMultiButtonBarBeepsAndIsIgnored) {
     Form f;
     QueueKey(KeyShiftTab);                 // the bar, Cancel chosen
