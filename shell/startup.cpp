@@ -99,7 +99,9 @@ void ReplaceSampleStub(const std::string& dataFile, const std::string& samples) 
 }
 
 bool OpenOrCreateDataFile(const std::string& dataFile) {
-    int error = OpenDataFile(dataFile);
+    // A file that plainly is not there is created at once: opening it first would only
+    // fail after the open's half-second retry and then create it all the same.
+    int error = FileExists(dataFile) ? OpenDataFile(dataFile) : DosFileNotFound;
     if (error == DosAccessDenied) {
         Delay(1000);
         error = OpenDataFile(dataFile);

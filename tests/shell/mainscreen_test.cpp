@@ -4,6 +4,7 @@
 #include "platform/headless.h"
 #include "shell/mainscreen.h"
 #include "shell/menutree.h"
+#include "tui/menu.h"
 #include "tui/palette.h"
 
 namespace quirls {
@@ -61,6 +62,17 @@ TEST_F(MainScreen, StatusLineShowsThePositionInTheGroup) {
         EXPECT_EQ(Cells(2, 69, 12), c.cells) << c.size << "/" << c.position;
     }
     EXPECT_EQ(ScreenRowAttrs(2)[70], 0x07);
+}
+
+TEST_F(MainScreen, PositionChangedUnderAMenuShowsWhenItCloses) {
+    // The Help pull-down (column 58, 18 wide) covers columns 69-75 of the status line.
+    PullDown& help = TheMenu(7);
+    OpenPullDown(help);
+    std::string covered = Cells(2, 69, 7);
+    ShowGroupPosition(12, 3);
+    EXPECT_EQ(Cells(2, 69, 7), covered);
+    ClosePullDown(help);
+    EXPECT_EQ(Cells(2, 69, 11), "      3/12 ");
 }
 
 TEST(ClockCells, TwelveAndTwentyFourHourForms) {

@@ -226,6 +226,18 @@ TEST_F(Screen, F1ShowsTheHighlightedItemsPageAndTheEditorsPopup) {
     ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("personal information") == std::string::npos; }));
 }
 
+TEST_F(Screen, AboutBoxNamesTheVersionAndTheFreeMemory) {
+    Open(Menus()[7]);
+    s.SendKeys("a");
+    ASSERT_TRUE(s.WaitForText("Q u i r l s  1.7.05")) << s.Text();
+    std::string text = s.Text();
+    std::size_t free = text.find(" bytes free");
+    ASSERT_NE(free, std::string::npos) << text;
+    EXPECT_TRUE(isdigit(static_cast<unsigned char>(text[free - 1]))) << text;
+    s.SendKeys("Enter");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("1.7.05") == std::string::npos; })) << s.Text();
+}
+
 TEST(ScreenExit, BlankNewRecordAsksExitQuirlsThenEnds) {
     TmuxSession s(Quirls());
     ASSERT_TRUE(s.WaitForText("Alt+letter=Menu"));
