@@ -438,6 +438,15 @@ TEST_F(DialogTest, DateFieldTabJumpsToTimeThenLeaves) {
     EXPECT_EQ(f.when, Stamp(1992, 6, 15, 10, 30));
 }
 
+TEST_F(DialogTest, TabLeavesAnEmptyDateField) {
+    DateForm f(NoDate);
+    QueueKey(KeyTab);          // no time part to jump to: on to the bar
+    QueueKeys("c");            // Cancel
+    f.Run();
+    EXPECT_EQ(f.ok, 1);
+    EXPECT_EQ(f.when, NoDate);
+}
+
 // --- Message box ------------------------------------------------------------------------------
 
 TEST_F(DialogTest, MessageBoxTimesOutAsEnter) {
