@@ -68,6 +68,6 @@ std::string Program(const std::string& relative) {
 
 int main() {
     Measure("keytest", Program("tests/keytest/keytest"), "Quirls key test", 10);
-    Measure("quirls", Program("shell/quirls"), "Quirls", 10);
+    Measure("quirls", Program("shell/quirls"), "F2=Save", 10);  // the main screen's key line
     return 0;
 }
