@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/screenlib/screentest.h"
@@ -149,6 +151,24 @@ TEST_F(KeyTest, CtrlCTwiceEndsAndGivesTheShellScreenBack) {
     EXPECT_TRUE(session.WaitForText("keytest ended."));
     EXPECT_EQ(session.Display("#{alternate_on},#{keypad_flag},#{keypad_cursor_flag},#{mouse_sgr_flag},#{mouse_any_flag}"),
               "0,0,0,0,0");
+}
+
+TEST_F(KeyTest, AResizeRepaintsTheWholeScreen) {
+    std::string file = session.Home() + "/output.bin";
+    session.Tmux("pipe-pane -o -t main " + screentest::ShellQuote("cat >> " + screentest::ShellQuote(file)));
+    session.Tmux("resize-window -t main -x 100 -y 30");
+    auto sent = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // The whole buffer comes again: a clear, then the title and the mouse line.
+    EXPECT_TRUE(session.WaitUntil([&] {
+        std::string s = sent();
+        std::size_t clear = s.find("\x1b[2J");
+        return clear != std::string::npos && s.find("Quirls key test", clear) != std::string::npos &&
+               s.find("MOUSE EV", clear) != std::string::npos;
+    }));
+    EXPECT_EQ(Send("F2", 1), "00,3C SCAN 00 SHIFT 80");
 }
 
 class TerminalRestore : public ::testing::TestWithParam<const char*> {};
