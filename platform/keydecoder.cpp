@@ -417,6 +417,9 @@ std::size_t KeyDecoder::DecodeCsi(std::string_view in, bool alt, std::vector<Inp
     case 'A': case 'B': case 'C': case 'D': case 'H': case 'F':
         EmitCursorKey(static_cast<char>(f), ModsFromParam(q.Get(1, 1)) | extra, true, out);
         break;
+    case 'a': case 'b': case 'c': case 'd':   // rxvt: Shift with an arrow
+        EmitCursorKey(static_cast<char>(f - 'a' + 'A'), ModShift | extra, true, out);
+        break;
     case 'P': case 'Q': case 'R': case 'S':
         EmitFunctionKey(f - 'P' + 1, ModsFromParam(q.Get(1, 1)) | extra, out);
         break;
@@ -474,6 +477,9 @@ std::size_t KeyDecoder::DecodeSs3(std::string_view in, bool alt, std::vector<Inp
         break;
     case 'P': case 'Q': case 'R': case 'S':
         EmitFunctionKey(f - 'P' + 1, mods, out);
+        break;
+    case 'a': case 'b': case 'c': case 'd':   // rxvt: Ctrl with an arrow
+        EmitCursorKey(static_cast<char>(f - 'a' + 'A'), mods | ModCtrl, true, out);
         break;
     default:
         EmitKeypad(f, mods, out);

@@ -72,6 +72,11 @@ const std::vector<Row>& Rows() {
         {"Ctrl-PgDn", "\x1b[6;5~", E(ScanCtrlPgDn), 0xE0, C},
         {"Alt-Up", "\x1b[1;3A", E(0x98), 0, A},
         {"Alt-Up rxvt", "\x1b\x1b[A", E(0x98), 0, A},
+        {"Ctrl-Left rxvt", "\x1bOd", E(ScanCtrlLeft), 0xE0, C},
+        {"Shift-Right rxvt", "\x1b[c", E(ScanRight), 0xE0, S},
+        {"Home rxvt", "\x1b[7~", E(ScanHome), 0xE0, 0},
+        {"End rxvt", "\x1b[8~", E(ScanEnd), 0xE0, 0},
+        {"F1 rxvt", "\x1b[11~", E(ScanF1), 0, 0},
         // Function keys.
         {"F1", "\x1bOP", E(ScanF1), 0, 0},
         {"F2", "\x1bOQ", E(0x3C), 0, 0},

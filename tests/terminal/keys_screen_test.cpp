@@ -149,8 +149,9 @@ TEST_F(KeyTest, CtrlCTwiceEndsAndGivesTheShellScreenBack) {
     ASSERT_TRUE(session.WaitForExit());
     EXPECT_EQ(session.ExitStatus(), 0);
     EXPECT_TRUE(session.WaitForText("keytest ended."));
-    EXPECT_EQ(session.Display("#{alternate_on},#{keypad_flag},#{keypad_cursor_flag},#{mouse_sgr_flag},#{mouse_any_flag}"),
-              "0,0,0,0,0");
+    EXPECT_EQ(session.Display("#{alternate_on},#{keypad_flag},#{keypad_cursor_flag},#{mouse_sgr_flag},#{mouse_any_flag},"
+                              "#{scroll_region_upper},#{scroll_region_lower}"),
+              "0,0,0,0,0,0,24");
 }
 
 TEST_F(KeyTest, AResizeRepaintsTheWholeScreen) {
