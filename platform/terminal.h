@@ -1,8 +1,9 @@
 // Terminal: taking the user's terminal over as the program's screen and keyboard.
 //
 // StartTerminal puts the terminal in raw mode, enters the alternate screen and asks for
-// application keypad, xterm's keypad-NumLock mode 1035 off, modifyOtherKeys, the kitty
-// keyboard protocol's disambiguate flag and SGR mouse reports with button-event tracking.
+// application cursor keys and keypad, xterm's keypad-NumLock mode 1035 off and its Meta/Alt
+// sending ESC (1036, 1039), modifyOtherKeys, the kitty keyboard protocol's disambiguate flag
+// and SGR mouse reports with button-event tracking.
 // StopTerminal takes every one of those back, restores the cursor and the termios settings
 // and leaves the alternate screen; it also runs at exit, after a fatal error and on
 // SIGHUP, SIGTERM, SIGINT, SIGQUIT and the crash signals. A SIGTSTP from outside gives the
