@@ -1,5 +1,6 @@
 // Find benchmarks over a data file of 100,000 quirls: a word find against GNU grep over the
-// same texts as one plain file, and Load all. Run with an optional quirl count.
+// same texts as one plain file, and Load all. Arguments: the quirl count (default 100,000);
+// "profile" after it runs only the word find, 300 times, for a profiler.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,14 @@ int main(int argc, char** argv) {
         finder.quiet = true;
         RunFind(finder);
     });
+    if (argc > 2 && std::string(argv[2]) == "profile") {
+        for (int i = 0; i < 300; ++i) {
+            GivenWords finder(bench::RarePhrase);
+            TheGroup() = Group();
+            RunFind(finder);
+        }
+        return 0;
+    }
     std::printf("walk of the quirl list alone over %d quirls: %.4f s\n", count, walk);
     const double find = Best(15, [&] {
         TheGroup() = Group();

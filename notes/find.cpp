@@ -7,6 +7,8 @@
 #include "notes/find.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <memory>
 
 #include "datafile/blockfile.h"
@@ -107,11 +109,32 @@ struct StoredWords {
     }
 };
 
+// True when `first` may occur among the stored hashes: four hashes are tested at a time in
+// one 64-bit word (a lane equal to `first` becomes zero, which the borrow trick finds).
+// Most word lists hold no hash of the phrase, so this is where a word search spends its time.
+bool MayHold(const StoredWords& words, std::uint16_t first) {
+    constexpr std::uint64_t Ones = 0x0001000100010001ULL, Highs = 0x8000800080008000ULL;
+    const std::uint64_t pattern = first * Ones;
+    std::size_t i = 0;
+    for (; i + 4 <= words.count; i += 4) {
+        std::uint64_t v;
+        std::memcpy(&v, words.bytes + 2 * i, 8);   // the file is little-endian, as are we
+        const std::uint64_t x = v ^ pattern;
+        if (((x - Ones) & ~x & Highs) != 0) return true;
+    }
+    for (; i < words.count; ++i)
+        if (words[i] == first) return true;
+    return false;
+}
+bool MayHold(const DecodedWords&, std::uint16_t) { return true; }
+static_assert(std::endian::native == std::endian::little, "MayHold reads stored hashes as they lie");
+
 template <class Words>
 bool Occurs(const Phrase& phrase, const Words& words) {
     const std::size_t n = phrase.WordCount;
     if (n == 0 || words.size() < n) return false;
     const std::uint16_t first = phrase.Hashes[0];
+    if (!MayHold(words, first)) return false;
     for (std::size_t i = 0; i + n <= words.size(); ++i) {
         if (words[i] != first) continue;
         std::size_t k = 1;
@@ -203,6 +226,16 @@ public:
         DecodeWordList(bytes, list);
     }
 
+    // Quirls saved one after another lie one below the other, so the walk runs down the
+    // file; touching the lines up to ReadAheadBytes below the next record lets the memory
+    // fetch them together instead of one hop at a time. Touching costs nothing when wrong.
+    void ReadAhead(std::int32_t next) {
+        if (next <= 0 || !map_.Data() || next >= map_.Size()) return;
+        const std::int64_t target = std::max<std::int64_t>(0, next - ReadAheadBytes);
+        if (aheadTo_ < 0 || aheadTo_ > next + ReadAheadBytes) aheadTo_ = next;   // a jump: start over
+        for (; aheadTo_ > target; aheadTo_ -= 64) __builtin_prefetch(map_.Data() + aheadTo_);
+    }
+
     // The stored hashes of a word list in place, with the count cut as DecodeWordList
     // cuts it; false when the block lies outside the view.
     bool StoredHashes(std::int32_t position, StoredWords& words) {
@@ -227,13 +260,14 @@ private:
     bool View(std::int32_t position, std::size_t limit, std::span<const std::uint8_t>& bytes) {
         if (position < 0) ReportFatal("File corrupted: FIDNEG");
         if (!map_.Covers(position, BlockHeaderSize)) return false;
-        BlockHeader h = BlockHeader::Decode(map_.Data() + position);
-        if (h.Signature2 != BlockSignature || h.Signature1 != BlockSignature) ReportFatal("File corrupted: BADSIG");
-        if (h.FID != position) ReportFatal("File corrupted: BADFID");
-        if (!map_.Covers(static_cast<std::int64_t>(position) + BlockHeaderSize, std::max(h.Used, 0))) return false;
-        if (h.Used < 0 || h.Capacity < 0 || h.Used > h.Capacity) ReportFatal("File corrupted: USED");
-        if (limit != 0 && static_cast<std::size_t>(h.Used) > limit) ReportFatal("File corrupted: USED");
-        bytes = {map_.Data() + position + BlockHeaderSize, static_cast<std::size_t>(h.Used)};
+        const std::uint8_t* header = map_.Data() + position;
+        if (GetU16(header + 2) != BlockSignature || GetU16(header) != BlockSignature) ReportFatal("File corrupted: BADSIG");
+        if (GetI32(header + 4) != position) ReportFatal("File corrupted: BADFID");
+        const std::int32_t capacity = GetI32(header + 9), used = GetI32(header + 13);
+        if (!map_.Covers(static_cast<std::int64_t>(position) + BlockHeaderSize, std::max(used, 0))) return false;
+        if (used < 0 || capacity < 0 || used > capacity) ReportFatal("File corrupted: USED");
+        if (limit != 0 && static_cast<std::size_t>(used) > limit) ReportFatal("File corrupted: USED");
+        bytes = {header + BlockHeaderSize, static_cast<std::size_t>(used)};
         return true;
     }
 
@@ -242,7 +276,9 @@ private:
         return view;
     }
 
+    static constexpr std::int64_t ReadAheadBytes = 16384;
     FileMap& map_;
+    std::int64_t aheadTo_ = -1;   // lines from here up are touched
 };
 
 ScanReader* activeScan = nullptr;
@@ -287,6 +323,7 @@ std::size_t RunFind(Finder& finder) {
                 ReportFatal("File corrupted: QLOOP");
             }
             QuirlRecord record = reader.Record(position);
+            reader.ReadAhead(record.NextQuirl);
             ++finder.examined;
             Ui().Progress(finder.examined);
             if (ProjectActive(record.Project) && finder.Matches(record, position)) {
