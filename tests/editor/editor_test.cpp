@@ -315,12 +315,37 @@ TEST_F(EditorTest, ThreeLineDeleteKeepsTheRestOfTheLastLine) {
     Keys({Down, Down, Left, Left});   // to line 4, column 3
     EXPECT_EQ(buffer.blockEndLine, 4);
     EXPECT_EQ(buffer.blockEndCol, 3);
+    // Shown: line 2 from column 5 on, line 3 whole, line 4 through column 3.
+    editor->Flush();
+    for (int c = 1; c <= 80; ++c) {
+        EXPECT_EQ(ScreenRowAttrs(3)[c - 1], 0x07) << c;
+        EXPECT_EQ(ScreenRowAttrs(4)[c - 1], c >= 5 ? 0x70 : 0x07) << c;
+        EXPECT_EQ(ScreenRowAttrs(5)[c - 1], 0x70) << c;
+        EXPECT_EQ(ScreenRowAttrs(6)[c - 1], c <= 3 ? 0x70 : 0x07) << c;
+        EXPECT_EQ(ScreenRowAttrs(7)[c - 1], 0x07) << c;
+    }
     editor->DeleteBlock();
     EXPECT_EQ(Lines(), (std::vector<std::string>{"zero", "line", "e four", "five"}));
     ExpectCursor(2, 5);
     std::vector<std::string> clip;
     for (int i = 1; i <= editor->clipboard->LineCount(); ++i) clip.emplace_back(editor->clipboard->LineChars(i));
     EXPECT_EQ(clip, (std::vector<std::string>{" two text", "line three", "lin"}));
+}
+
+TEST_F(EditorTest, ShrinkingBlockLeavesNoHighlightBehind) {
+    Load({"zero", "one", "two", "three", "four", "five"});
+    editor->line = 2;
+    editor->ToggleBlock();
+    Keys({Down, Down, Down});
+    editor->Flush();
+    EXPECT_EQ(ScreenRowAttrs(6)[0], 0x70);   // line 4 inside the block
+    Keys({CtrlHome, Home});                  // one jump back above where marking began
+    editor->Flush();
+    for (int row = 3; row <= 8; ++row) {
+        int textLine = row - 2;
+        // Line 1 from the cursor on and column 1 of line 2, where marking began, stay marked.
+        EXPECT_EQ(ScreenRowAttrs(row)[0], textLine <= 2 ? 0x70 : 0x07) << "line " << textLine;
+    }
 }
 
 TEST_F(EditorTest, DeleteOnReadOnlyOnlyCopies) {
