@@ -111,5 +111,8 @@ void DisposeWorkingObjects() {
 }
 void FindDueReminders(bool reminderRun) { FindRemindersCommand(reminderRun); }
 Text AppointmentNow() { return Text(); }
+bool SplashAndPassword() { return true; }
+void AlarmHandOffAtStart() {}
+void AlarmHandOffAtEnd() {}
 
 }  // namespace quirls

@@ -86,5 +86,11 @@ void CreateWorkingObjects();
 void DisposeWorkingObjects();
 void FindDueReminders(bool reminderRun);   // the search behind Find reminders for Now
 Text AppointmentNow();                      // today's calendar slot for the current time
+// The splash and the system password; false ends the program (a wrong password).
+bool SplashAndPassword();
+// The resident alarm: told the program runs (its queue fetched) at start, handed the queue
+// and told the program has ended at shutdown.
+void AlarmHandOffAtStart();
+void AlarmHandOffAtEnd();
 
 }  // namespace quirls

@@ -160,6 +160,7 @@ void Shutdown() {
     StopTerminal();
     TextAttr = 0x07;
     WriteGoodbye();
+    AlarmHandOffAtEnd();
 }
 
 }  // namespace
@@ -169,6 +170,7 @@ int RunQuirls(const std::vector<std::string>& parameters) {
     // the mouse and the video state come with the terminal.
     LoadCountryInfo();
 
+    AlarmHandOffAtStart();
     if (!LocateProgramFiles()) {
         ConsoleLine("Quirls cannot find or make a directory for its data file (set HOME).");
         return 0;
@@ -190,6 +192,11 @@ int RunQuirls(const std::vector<std::string>& parameters) {
             return 0;
     }
     ReminderRun = HasReminderSwitch(parameters);
+    if (!SplashAndPassword()) {
+        CloseDataFile();
+        StopTerminal();
+        return 0;
+    }
     BringUpMainScreen();
 
     if (ReminderRun || Settings.CheckReminders) FindDueReminders(ReminderRun);
