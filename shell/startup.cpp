@@ -130,18 +130,26 @@ void ApplyCountrySetting() {
 
 void WriteGoodbye() { ConsoleLine("Thank you for using Quirls."); }
 
-void BringUpMainScreen() {
+void ApplyScreenSettings() {
     InstallScreenReports();
     SetDialogHelp(ShowHelp);
     IsColor = ColorModeFor(Settings.Colors, IsColor);
     ApplyCountrySetting();
     TextAttr = 0x07;
     ClearScreen();
+}
+
+void BuildMainScreen() {
     BuildMenuTree();
     MakeKeyLine();
     CreateWorkingObjects();
     DrawMainScreen();
     EditorRefresh();
+}
+
+void BringUpMainScreen() {
+    ApplyScreenSettings();
+    BuildMainScreen();
 }
 
 void TakeDownMainScreen() {
@@ -191,13 +199,14 @@ int RunQuirls(const std::vector<std::string>& parameters) {
             ConsoleLine("Quirls needs a terminal.");
             return 0;
     }
+    ApplyScreenSettings();
     ReminderRun = HasReminderSwitch(parameters);
     if (!SplashAndPassword()) {
         CloseDataFile();
         StopTerminal();
         return 0;
     }
-    BringUpMainScreen();
+    BuildMainScreen();
 
     if (ReminderRun || Settings.CheckReminders) FindDueReminders(ReminderRun);
     if (ReminderRun) {

@@ -50,6 +50,9 @@ void WriteGoodbye();
 // settings, the menu tree, the working objects and the drawn main screen. TakeDownMainScreen
 // disposes them again in reverse order.
 void BringUpMainScreen();
+// Its two halves, between which start-up shows the splash and asks for the password.
+void ApplyScreenSettings();
+void BuildMainScreen();
 void TakeDownMainScreen();
 
 // The whole program: start-up in its fixed order, the main loop, shutdown. Returns the
