@@ -117,6 +117,19 @@ TEST_F(KeyTest, TheTerminalIsInTheModesTheDecoderNeeds) {
               "1,1,1,1,1");
 }
 
+TEST_F(KeyTest, ColoursAndCursorReachTheTerminal) {
+    ASSERT_EQ(Send("a", 1), "61 SCAN 1E SHIFT 80");
+    auto attrs = session.Attributes();
+    ASSERT_GE(attrs.size(), 5u);
+    ASSERT_EQ(attrs[0].size(), 80u);
+    EXPECT_EQ(attrs[0][0], 0x1F);    // the title: bright white on blue
+    EXPECT_EQ(attrs[0][79], 0x1F);   // to the last column
+    EXPECT_EQ(attrs[1][0], 0x0F);    // the last key: bright white on black
+    EXPECT_EQ(attrs[2][0], 0x07);
+    EXPECT_EQ(session.Cursor(), std::make_pair(1, 4));   // the mouse line filled row 3 last
+    EXPECT_TRUE(session.CursorVisible());
+}
+
 TEST_F(KeyTest, TmuxIsFoundAsTheMultitasker) {
     std::string version = session.Display("#{version}");   // "3.3a"
     char want[16];
