@@ -1,27 +1,33 @@
 // FileMap over mmap: a shared read-only mapping, so writes made through the file handle
-// while the view exists are seen in it.
+// while the view exists are seen in it. The mapping is made through a plain read-only
+// opening that is closed at once: a mapping keeps its opening alive, and the data file's
+// own opening carries the deny-all lock, which must go when the data file is closed.
 #include "platform/filemap.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quirls {
 
-bool FileMap::Map(FileHandle file, std::int64_t size) {
+bool FileMap::Map(const std::string& path, FileHandle file, std::int64_t size) {
     Unmap();
     if (!file.IsOpen() || size <= 0) return false;
-    void* p = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, file.fd, 0);
+    struct stat owner {}, own {};
+    if (fstat(file.fd, &owner) != 0) return false;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    void* p = MAP_FAILED;
+    if (fstat(fd, &own) == 0 && own.st_dev == owner.st_dev && own.st_ino == owner.st_ino)
+        p = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);   // the mapping keeps what it needs; this opening holds no lock
     if (p == MAP_FAILED) return false;
-    struct stat st {};
-    if (fstat(file.fd, &st) != 0) {
-        munmap(p, static_cast<std::size_t>(size));
-        return false;
-    }
     data_ = static_cast<const std::uint8_t*>(p);
     size_ = size;
     fd_ = file.fd;
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
+    device_ = owner.st_dev;
+    inode_ = owner.st_ino;
     return true;
 }
 

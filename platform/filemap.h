@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/files.h"
 
@@ -18,9 +19,11 @@ public:
     FileMap(const FileMap&) = delete;
     FileMap& operator=(const FileMap&) = delete;
 
-    // Maps the first `size` bytes of the file; false (and an empty view) when the system
-    // refuses, in which case callers read the ordinary way.
-    bool Map(FileHandle file, std::int64_t size);
+    // Maps the first `size` bytes of the open `file`, whose path is `path`; false (and an
+    // empty view) when the system refuses or the path no longer names that file, in which
+    // case callers read the ordinary way. The view holds a read-only opening of its own, so
+    // it never keeps the lock of `file` alive after `file` is closed.
+    bool Map(const std::string& path, FileHandle file, std::int64_t size);
     void Unmap();
     // True when the view still shows `file` (the same open file, not one that took over
     // its handle) at exactly `size` bytes; a scan can then use it again.

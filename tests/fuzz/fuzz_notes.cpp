@@ -53,6 +53,7 @@ void WorkTheFile() {
     for (int i = 0; i < 4 && group.MemberCount() > 0; ++i) group.StepGroup(+1);
     if (group.CurrentIndex() != 0) {
         static_cast<MemoryEditor&>(TheEditorLink()).SetText({Text("changed text")});
+        group.SaveCurrent(true);   // as the import saves: no flush, which would make each run slow
         group.StepGroup(-1);
     }
     if (group.CurrentIndex() != 0) group.DeleteCurrent(false);

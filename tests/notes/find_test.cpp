@@ -322,3 +322,22 @@ TEST_F(Scan, DamagedBlocksFailAsTheBlockLayerDoes) {
 
 }  // namespace
 }  // namespace quirls::testing
+
+namespace quirls::testing {
+namespace {
+
+TEST_F(Scan, AScanLeavesNoHoldOnTheClosedDataFile) {
+    SaveNew(Lines({"held"}));
+    ui.findTexts = {Text("held")};
+    FindWordsCommand();
+    ResetGroup();
+    CloseDataFile();
+    // The deny-all lock goes with the data file; the scan's view of the file must not keep it.
+    EXPECT_EQ(OpenDataFile(file), 0);
+    ui.findTexts = {Text("held")};
+    FindWordsCommand();
+    EXPECT_EQ(TheGroup().MemberCount(), 1);
+}
+
+}  // namespace
+}  // namespace quirls::testing
