@@ -246,6 +246,11 @@ void PutCell(int col, int row, Cell cell) {
     if (OnScreen(col, row)) Set(col, row, cell);
 }
 
+void PutText(int col, int row, const Text& text, unsigned char attr) {
+    for (std::size_t i = 0; i < text.size() && col + static_cast<int>(i) <= ScreenCols; ++i)
+        PutCell(col + static_cast<int>(i), row, Cell{text[i], attr});
+}
+
 void ReadRowCells(int col, int row, int count, Cell* out) {
     for (int i = 0; i < count; ++i) out[i] = GetCell(col + i, row);
 }

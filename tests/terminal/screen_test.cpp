@@ -62,6 +62,16 @@ TEST_F(Screen, ConsoleWriteWrapsAtTheRightEdgeAndNeverScrolls) {
     EXPECT_EQ(WhereY(), 25);
 }
 
+TEST_F(Screen, PutTextIsCutAtTheRowEndAndLeavesTheCursor) {
+    GotoXY(3, 3);
+    PutText(77, 4, "abcdef", 0x4E);
+    EXPECT_EQ(ScreenRowUtf8(4).substr(76), "abcd");
+    EXPECT_EQ(GetCell(80, 4), (Cell{'d', 0x4E}));
+    EXPECT_EQ(GetCell(1, 5).ch, ' ');
+    EXPECT_EQ(WhereX(), 3);
+    EXPECT_EQ(WhereY(), 3);
+}
+
 TEST_F(Screen, GotoOutsideTheScreenIsIgnored) {
     GotoXY(10, 10);
     GotoXY(0, 5);
