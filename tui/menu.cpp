@@ -188,13 +188,14 @@ PullDown* Enter(int t, KeyText& key, MenuBar& bar) {
 
 PullDown::PullDown(int row, int col, std::uint8_t normal, std::uint8_t select, std::uint8_t hot, int visibleRows)
     : Row(static_cast<std::uint8_t>(row)), Col(static_cast<std::uint8_t>(col)), NormalColor(normal),
-      SelectColor(select), HotColor(hot), VisibleRows(static_cast<std::uint8_t>(visibleRows)) {}
+      SelectColor(select), HotColor(hot), VisibleRows(static_cast<std::uint8_t>(visibleRows)),
+      RequestedRows(static_cast<std::uint8_t>(visibleRows)) {}
 
 PullDown::~PullDown() { ClosePullDown(*this); }
 
 int PullDown::ShownRows() const {
-    if (VisibleRows == 255 || VisibleRows == 0) return Count;
-    return std::min<int>(VisibleRows, Count);
+    if (RequestedRows == 255 || RequestedRows == 0) return Count;
+    return std::min<int>(RequestedRows, Count);
 }
 
 std::unique_ptr<PullDown> NewPullDown(int row, int col, std::uint8_t normal, std::uint8_t select, std::uint8_t hot) {
@@ -235,7 +236,7 @@ KeyText HotKeyOf(const Text& text, bool twoLetters) {
 
 void OpenPullDown(PullDown& menu) {
     if (menu.window) return;
-    if (menu.VisibleRows == 255 || menu.VisibleRows == 0 || menu.VisibleRows > menu.Count) menu.VisibleRows = menu.Count;
+    menu.VisibleRows = static_cast<std::uint8_t>(menu.ShownRows());
     if (menu.Current >= menu.Items.size()) menu.Current = 0;
     if (menu.Top > MaxTop(menu)) menu.Top = static_cast<std::uint8_t>(MaxTop(menu));
     menu.window = OpenWindow(menu.Row, menu.Col, menu.Width, menu.ShownRows() + 2);

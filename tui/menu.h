@@ -55,7 +55,10 @@ public:
     std::unique_ptr<Window> window;
     std::uint8_t Row, Col, Width = 1, Height = 2, Count = 0;
     std::uint8_t NormalColor, SelectColor, HotColor;
-    std::uint8_t VisibleRows;     // 255: all items
+    std::uint8_t VisibleRows;     // 255: all items; set to the rows shown when the menu opens
+    // The rows asked for when the menu was made (255: all), kept so that a list that gains
+    // items between openings shows them.
+    std::uint8_t RequestedRows;
     std::uint8_t Top = 0;
     const MenuItem* Chosen = nullptr;  // the item last chosen
     bool ExecuteOnChoose = true;

@@ -171,6 +171,18 @@ TEST_F(Menus, PickListReportsTheChoiceAndRunsNothing) {
     EXPECT_EQ(menu->Chosen->Value, 3);
 }
 
+TEST_F(Menus, ListThatGrowsBetweenOpeningsShowsEveryItem) {
+    auto menu = Numbered(3, 0);
+    OpenPullDown(*menu);
+    EXPECT_EQ(menu->VisibleRows, 3);
+    ClosePullDown(*menu);
+    AddPickItem(KeyText(), "  4", 4, "H", *menu);
+    OpenPullDown(*menu);
+    EXPECT_EQ(menu->VisibleRows, 4);
+    EXPECT_EQ(RowText(4, 3), "  4");
+    ClosePullDown(*menu);
+}
+
 TEST_F(Menus, TwoLetterHotKeysTakeTwoKeysInARow) {
     auto menu = NewPullDown(2, 5, kNormal, kSelect, kHot);
     menu->TwoLetterKeys = true;
