@@ -116,6 +116,35 @@ bool DiskHasRoom() {
     return free < 0 || free > ImportDiskReserve;   // an unknown figure does not stop the import
 }
 
+// The free-space test between the quirls of one file. The figure is read again whenever
+// what the import may have written since the last reading (an upper bound: twice the text
+// for body and word list plus the fixed blocks) could have used half of the room above the
+// reserve, and at least every 1,024 quirls; near a full disk that is every quirl.
+class ImportDiskRoom {
+public:
+    bool HasRoom() {
+        if (!known_ || quirls_ >= 1024 || (free_ >= 0 && written_ * 2 >= free_ - ImportDiskReserve)) {
+            free_ = FreeSpace(Data.Name);
+            known_ = true;
+            written_ = 0;
+            quirls_ = 0;
+        }
+        return free_ < 0 || free_ > ImportDiskReserve;
+    }
+    void Saved(const std::vector<Text>& lines) {
+        std::int64_t bytes = 512;
+        for (const Text& line : lines) bytes += 2 * (static_cast<std::int64_t>(line.size()) + 1);
+        written_ += bytes;
+        ++quirls_;
+    }
+
+private:
+    bool known_ = false;
+    std::int64_t free_ = -1;
+    std::int64_t written_ = 0;
+    int quirls_ = 0;
+};
+
 // "There is text in the New record:" with Save it, Junk it and Abort; Escape is Abort.
 enum class NewRecordAnswer : std::uint8_t { Save = 0, Junk = 1, Abort = 2 };
 
@@ -232,11 +261,16 @@ void ImportGroupText(std::string bytes, const Text& separator, bool includeSepar
     };
 
     std::vector<Text> lines;
+    ImportDiskRoom disk;
+    // A save leaves the quirl settings at their defaults; only the first quirl and one after
+    // a blank quirl need them set here.
+    bool freshSettings = false;
     while (!source->AtEnd()) {
         GroupQuirlEnd end;
         {
             Ui().OpenStatus("Reading...");
-            CurrentQuirlSettings.Init();
+            if (!freshSettings) CurrentQuirlSettings.Init();
+            freshSettings = false;
             lines.clear();
             end = ReadGroupQuirl(*source, options, CurrentQuirlSettings, lines, memoryLow);
             editor.ClearText();
@@ -258,8 +292,10 @@ void ImportGroupText(std::string bytes, const Text& separator, bool includeSepar
             // Saving adds the quirl to the end of the group and empties the New record. It is
             // not shown on the way: at thousands of quirls a second nobody could see it.
             group.SaveCurrent(true);
+            disk.Saved(lines);
+            freshSettings = true;
         }
-        if (end == GroupQuirlEnd::EndOfFile || !DiskHasRoom()) break;
+        if (end == GroupQuirlEnd::EndOfFile || !disk.HasRoom()) break;
     }
     editor.ClearText();
     editor.SetChanged(false);
