@@ -246,7 +246,7 @@ void PutCell(int col, int row, Cell cell) {
     if (OnScreen(col, row)) Set(col, row, cell);
 }
 
-void PutText(int col, int row, const Text& text, unsigned char attr) {
+void PutCellText(int col, int row, const Text& text, unsigned char attr) {
     for (std::size_t i = 0; i < text.size() && col + static_cast<int>(i) <= ScreenCols; ++i)
         PutCell(col + static_cast<int>(i), row, Cell{text[i], attr});
 }

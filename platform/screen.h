@@ -68,7 +68,7 @@ Cell GetCell(int col, int row);
 void PutCell(int col, int row, Cell cell);
 // The text's characters in `attr` from (col, row) rightwards, cut at the row's end; the
 // cursor does not move.
-void PutText(int col, int row, const Text& text, unsigned char attr);
+void PutCellText(int col, int row, const Text& text, unsigned char attr);
 // Block copies of `count` cells of one row, the fast path of window backgrounds.
 void ReadRowCells(int col, int row, int count, Cell* out);
 void WriteRowCells(int col, int row, int count, const Cell* cells);

@@ -64,7 +64,7 @@ TEST_F(Screen, ConsoleWriteWrapsAtTheRightEdgeAndNeverScrolls) {
 
 TEST_F(Screen, PutTextIsCutAtTheRowEndAndLeavesTheCursor) {
     GotoXY(3, 3);
-    PutText(77, 4, "abcdef", 0x4E);
+    PutCellText(77, 4, "abcdef", 0x4E);
     EXPECT_EQ(ScreenRowUtf8(4).substr(76), "abcd");
     EXPECT_EQ(GetCell(80, 4), (Cell{'d', 0x4E}));
     EXPECT_EQ(GetCell(1, 5).ch, ' ');
