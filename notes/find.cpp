@@ -309,6 +309,9 @@ Text FoundMessage(std::size_t count) {
 std::size_t RunFind(Finder& finder) {
     if (!finder.Prepare()) return 0;
     Group& group = TheGroup();
+    // A changed member is saved before the walk, not at the first match: saving (or, for a
+    // blank member, deleting) changes the list the walk is reading.
+    if (group.InGroupMode() && group.CurrentIndex() != 0 && group.CurrentChanged()) group.SaveCurrent();
     Ui().OpenProgress("Scanning...", Settings.QuirlCount);
     finder.examined = 0;
     std::size_t found = 0;
@@ -332,8 +335,6 @@ std::size_t RunFind(Finder& finder) {
                     group.AddMember(position);
                     group.StepGroup(+1);
                     TheEditorLink().Redraw();
-                    // Saving the member shown before may have grown the file.
-                    limit = QuirlListStepLimit();
                 } else {
                     group.AddMember(position);
                     if (found % 10 == 0) group.UpdateStatus();

@@ -58,8 +58,10 @@ public:
     // False when the quirl could not be loaded.
     bool EnsureTitle(std::uint16_t index);
 
-private:
+    // The quirl shown was edited, or its settings were, since it was loaded or saved.
     bool CurrentChanged() const;
+
+private:
     bool LoadCurrent();
     void ResetCurrent();
     void RemoveMember(std::uint16_t index);

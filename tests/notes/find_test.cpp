@@ -341,3 +341,26 @@ TEST_F(Scan, AScanLeavesNoHoldOnTheClosedDataFile) {
 
 }  // namespace
 }  // namespace quirls::testing
+
+namespace quirls::testing {
+namespace {
+
+TEST_F(Scan, ABlankMemberIsDeletedBeforeTheWalkNotUnderIt) {
+    std::int32_t a = SaveNew(Lines({"alpha word"}));
+    std::int32_t b = SaveNew(Lines({"beta word"}));
+    SaveNew(Lines({"gamma word"}));
+    NextQuirlCommand();
+    NextQuirlCommand();   // "beta word" shown
+    ASSERT_EQ(TheGroup().Member(TheGroup().CurrentIndex()).Position, b);
+    editor.SetText(Lines({""}));
+    Settings.ExpertMode = 1;   // deleted without asking
+    ui.findTexts = {Text("word")};
+    FindWordsCommand();
+    EXPECT_EQ(TheGroup().MemberCount(), 2);
+    EXPECT_FALSE(TheGroup().Contains(b));
+    EXPECT_TRUE(TheGroup().Contains(a));
+    EXPECT_EQ(ListOrder().size(), 2u);
+}
+
+}  // namespace
+}  // namespace quirls::testing
