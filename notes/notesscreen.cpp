@@ -225,8 +225,10 @@ std::optional<std::uint16_t> ScreenNotesUi::RunGroupList(Group& group) {
             Text line;
             if (index <= bar.count && group.EnsureTitle(static_cast<std::uint16_t>(index)))
                 line = group.Member(static_cast<std::uint16_t>(index)).Title;
-            if (line.size() > 77) line.resize(77);
-            line = PadRight(line, window->Width);
+            // Titles are cut to 77 characters, and to the frame's inside, never onto the frame.
+            const std::size_t room = std::min<std::size_t>(77, window->Width);
+            if (line.size() > room) line.resize(room);
+            line = PadRight(line, room);
             window->WriteAtColor(1, row + 1, line, index == bar.bar ? 0x70 : 0x07);
         }
         HideCursor();
