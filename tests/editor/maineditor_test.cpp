@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "datafile/report.h"
 #include "datafile/settings.h"
 #include "platform/headless.h"
@@ -28,7 +30,9 @@ protected:
         StartHeadless(80, 25);
         warnings.clear();
         SetWarningHandler(&RecordWarning);
-        dir = fs::path(testing::TempDir()) / ("quirls_maineditor_" + std::to_string(getpid_like()));
+        // One directory per test process: ctest runs the cases side by side. The path stays
+        // short, since the remembered file name keeps at most 79 characters.
+        dir = fs::path(testing::TempDir()) / ("quirls_me_" + std::to_string(::getpid()));
         fs::create_directories(dir);
         keyLine = OpenArea(25, 1, 80, 1);
         CreateMainEditor(keyLine.get());
@@ -41,10 +45,6 @@ protected:
         keyLine.reset();
         SetWarningHandler(nullptr);
         fs::remove_all(dir);
-    }
-    static int getpid_like() {
-        static int n = 0;
-        return ++n;
     }
     Text File(const std::string& name, const std::string& bytes) {
         fs::path p = dir / name;
