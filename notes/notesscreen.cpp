@@ -207,10 +207,12 @@ std::optional<std::uint16_t> ScreenNotesUi::RunGroupList(Group& group) {
     const int lastRow = ScreenRows - 3;
     std::unique_ptr<Window> window = OpenWindow(1, 3, 77, lastRow);
     if (!window) return std::nullopt;
+    Register(window.get());   // the clock and the status line write into it, not over it
     window->SetColor(0x07);
     window->Border(SingleFrame);
     std::unique_ptr<Window> help = OpenWindow(ScreenRows, 1, ScreenCols, 1);
     if (help) {
+        Register(help.get());
         help->SetColor(0x70);
         help->Fill(' ');
         help->WriteAt(2, 1, Text::FromBytes("\x18\x19 or Click move bar \xBA <Enter> or DoubleClick to select \xBA <Esc> to abort"));
