@@ -16,6 +16,7 @@
 #include "platform/terminal.h"
 #include "platform/text.h"
 #include "shell/commands.h"
+#include "shell/duealarm.h"
 #include "shell/mainloop.h"
 #include "shell/mainscreen.h"
 #include "shell/menutree.h"
@@ -140,6 +141,7 @@ void ApplyScreenSettings() {
 }
 
 void BuildMainScreen() {
+    SetDueReminderCheck(CheckDueAlarm);
     BuildMenuTree();
     MakeKeyLine();
     CreateWorkingObjects();
