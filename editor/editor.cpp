@@ -393,6 +393,9 @@ void Editor::CopyBlock() {
     line = std::max(buffer->blockStartLine, 1);
     col = std::max(buffer->blockStartCol, 1);
     EndBlock();
+    // The commands run outside HandleKey: the view follows the cursor to the block's start
+    // now, not at the next key (the start may lie above the window).
+    SyncCursor();
 }
 
 void Editor::DeleteBlock() {
@@ -412,6 +415,7 @@ void Editor::DeleteBlock() {
     line = std::max(sl, 1);
     col = std::max(sc, 1);
     EndBlock();
+    SyncCursor();
 }
 
 void Editor::Paste() {

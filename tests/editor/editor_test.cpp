@@ -307,6 +307,36 @@ TEST_F(EditorTest, BlockOnOneLineCopiesUpToTheEndColumn) {
     EXPECT_EQ(ScreenRowAttrs(4)[6], 0x07);   // the highlight is gone
 }
 
+// The block commands are called by the menu, outside HandleKey: the view must follow the
+// cursor back to a block start that scrolled out of the window while marking.
+TEST_F(EditorTest, BlockCommandsBringTheCursorBackIntoView) {
+    for (bool del : {false, true}) {
+        buffer.Reset();
+        editor->Reset();
+        std::vector<std::string> lines;
+        for (int i = 1; i <= 60; ++i) lines.push_back("line " + std::to_string(i));
+        Load(lines);
+        editor->line = 3;
+        editor->col = 2;
+        editor->ToggleBlock();
+        Keys({PgDn, PgDn});
+        editor->Flush();
+        ASSERT_GT(view->vTop, 3);
+        if (del) editor->DeleteBlock();
+        else editor->CopyBlock();
+        editor->Flush();
+        SCOPED_TRACE(del ? "delete" : "copy");
+        ExpectCursor(3, 2);
+        EXPECT_LE(view->vTop, 2);
+        EXPECT_EQ(WhereX(), 2);
+        EXPECT_EQ(WhereY(), 3 + 3 - 1 - view->vTop);
+        EXPECT_EQ(Row(3 - view->vTop), del ? "l" : "line 3");
+        if (del) {
+            EXPECT_EQ(Row(4 - view->vTop), "ne 43");
+        }
+    }
+}
+
 TEST_F(EditorTest, ThreeLineDeleteKeepsTheRestOfTheLastLine) {
     Load({"zero", "line two text", "line three", "line four", "five"});
     editor->line = 2;
