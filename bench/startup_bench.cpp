@@ -1,7 +1,12 @@
 // Start-up to the drawn main screen, on the headless screen: the data file created in an
 // empty directory (first start) or opened (later starts), the menu tree built, the working
 // objects made and the main screen drawn and flushed. The goal is under 30 ms.
+// A second measure runs the real program: a "/R" start with nothing due goes through the
+// whole start-up on a pseudo-terminal (util-linux script), draws the main screen, runs the
+// reminder search and shuts down; its time bounds the start-up from above.
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -39,7 +44,19 @@ void Report(const char* what, std::vector<double> times) {
 
 }  // namespace
 
-int main() {
+// The whole program, from exec to exit, for a "/R" run on an empty data directory; -1 when
+// the program or script is not there.
+double ReminderRunOnce(const fs::path& home, const std::string& quirls) {
+    std::string command = "env HOME=" + home.string() + " XDG_DATA_HOME=" + home.string() +
+                          " LC_ALL=C.UTF-8 TERM=xterm COLUMNS=80 LINES=25 script -qec 'stty cols 80 rows 25; " +
+                          quirls + " /R' /dev/null >/dev/null 2>&1";
+    auto start = std::chrono::steady_clock::now();
+    int status = std::system(command.c_str());
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return status == 0 ? ms : -1;
+}
+
+int main(int argc, char** argv) {
     fs::path dir = fs::temp_directory_path() / "quirls-startup-bench";
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -48,6 +65,21 @@ int main() {
     for (int i = 0; i < 50; ++i) later.push_back(StartOnce(dir, false));
     Report("start-up to main screen, new data file", first);
     Report("start-up to main screen, existing data file", later);
+
+    // The program beside this benchmark's build tree: bench/../shell/quirls.
+    fs::path quirls = fs::path(argc > 1 ? argv[1] : fs::path(argv[0]).parent_path() / ".." / "shell" / "quirls");
+    if (fs::exists(quirls)) {
+        std::vector<double> runs;
+        for (int i = 0; i < 10; ++i) {
+            fs::remove_all(dir / "home");
+            fs::create_directories(dir / "home");
+            double ms = ReminderRunOnce(dir / "home", fs::absolute(quirls).string());
+            if (ms < 0) break;
+            runs.push_back(ms);
+        }
+        if (!runs.empty()) Report("quirls /R, exec to exit (script pty)", runs);
+        else std::printf("quirls /R, exec to exit: could not be run\n");
+    }
     fs::remove_all(dir);
     return 0;
 }
