@@ -35,7 +35,8 @@ int AskWithButtons(const Text& question, int count, const Text& items, int itemW
     std::uint8_t choice = 0;
     KeyText key;
     {
-        const int width = std::max<int>(static_cast<int>(question.size()), count * itemWidth) + 6;
+        // Each button is drawn as a box two wider than its item, with two blanks between.
+        const int width = std::max<int>(static_cast<int>(question.size()), count * (itemWidth + 4)) + 6;
         Dialog dialog(width, 7);
         dialog.WriteAt(3, 1, question);
         dialog.Add(std::make_unique<ButtonBar>(3, 3, choice, count, items, itemWidth, helpKey));
