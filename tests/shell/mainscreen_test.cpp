@@ -1,6 +1,9 @@
 // The main screen's key line, status line and clock cells, on the headless screen.
 #include <gtest/gtest.h>
 
+#include "datafile/settings.h"
+#include "platform/clock.h"
+#include "platform/country.h"
 #include "platform/headless.h"
 #include "shell/mainscreen.h"
 #include "shell/menutree.h"
@@ -89,6 +92,41 @@ TEST(ClockCells, TwelveAndTwentyFourHourForms) {
         EXPECT_EQ(cells, Text::FromBytes(std::string_view(c.cells, 6))) << c.h << ":" << c.m;
     }
     EXPECT_EQ(ClockCells(9, 0, 3, true, '.'), Text::FromBytes(std::string_view(" 9.00\0", 6)));
+}
+
+int dueChecks = 0;
+void CountDueCheck() { ++dueChecks; }
+
+TEST_F(MainScreen, ClockFollowsTheCountryAndRunsTheDueCheckOnEvenSeconds) {
+    CountryInfo saved = Country;
+    Country.Clock24 = 0;
+    Country.TimeSeparator = '.';
+    Settings.AlarmOnDue = 1;
+    SetDueReminderCheck(CountDueCheck);
+    dueChecks = 0;
+    ResetClock();   // the real second drawn at start-up may be one of the steps' seconds
+    struct Step { int h, m, s; const char* cells; int checks; } steps[] = {
+        {13, 5, 1, " 1.05p", 0},
+        {13, 5, 1, " 1.05p", 0},   // the same second again: nothing is drawn or checked
+        {13, 5, 2, " 1 05p", 1},
+        {0, 7, 3, " 0.07a", 1},
+        {12, 30, 4, "12 30a", 2},
+    };
+    for (const Step& st : steps) {
+        SetClockOverride(DateTime{2026, 12, 20, 0, st.h, st.m, st.s, 0});
+        UpdateClock();
+        EXPECT_EQ(Cells(1, 74, 6), st.cells) << st.h << ":" << st.m << ":" << st.s;
+        EXPECT_EQ(dueChecks, st.checks);
+    }
+    // A 24-hour clock leaves the sixth cell as it was.
+    Country.Clock24 = 1;
+    SetClockOverride(DateTime{2026, 12, 20, 0, 13, 5, 5, 0});
+    UpdateClock();
+    EXPECT_EQ(Cells(1, 74, 6), "13.05a");
+    SetClockOverride(std::nullopt);
+    SetDueReminderCheck(nullptr);
+    Settings.AlarmOnDue = 0;
+    Country = saved;
 }
 
 TEST_F(MainScreen, ClockSitsInTheBarsCornerInReverse) {
