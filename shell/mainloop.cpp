@@ -117,6 +117,9 @@ void ExitHandler() {
         if (choice == 2) return;
         if (choice == 0) {
             CmdSaveQuirl();
+            // A save that did not happen (refused, or a full disk) leaves the text in the
+            // New record: the program goes on rather than end and lose it.
+            if (!EditorIsBlank()) return;
         } else {
             GoToNewRecord();
             EditorClear();

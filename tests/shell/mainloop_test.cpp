@@ -8,6 +8,7 @@
 #include "datafile/blockfile.h"
 #include "datafile/settings.h"
 #include "platform/headless.h"
+#include "shell/commands.h"
 #include "shell/mainloop.h"
 #include "shell/startup.h"
 
@@ -103,6 +104,20 @@ TEST_F(MainLoop, ExitWithTextOffersSaveJunkOrView) {
     EXPECT_TRUE(QuitRequested);
     EXPECT_EQ(ScreenRowUtf8(3).find("note"), std::string::npos) << ScreenRowUtf8(3);
     Settings.ExpertMode = 0;
+}
+
+TEST_F(MainLoop, ExitWithSaveItStoresTheTextThenEnds) {
+    Settings.ExpertMode = 1;
+    Settings.NoReminderPrompt = 1;
+    QueueKeys("keep me");
+    Run();
+    QueueKeys("s");    // " Save it "
+    ExitHandler();
+    EXPECT_TRUE(QuitRequested);
+    EXPECT_TRUE(EditorIsBlank());
+    EXPECT_EQ(GroupSize(), 1);
+    Settings.ExpertMode = 0;
+    Settings.NoReminderPrompt = 0;
 }
 
 }  // namespace
