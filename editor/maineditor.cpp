@@ -4,6 +4,7 @@
 #include "datafile/report.h"
 #include "datafile/settings.h"
 #include "platform/clock.h"
+#include "platform/mouse.h"
 #include "platform/screen.h"
 #include "tui/datetime.h"
 #include "tui/dialog.h"
@@ -182,6 +183,9 @@ void MainEditor::ViewClipboardCommand() {
         TakeRightClick(key);
         if (key == KeyEnter || key == KeyEsc) break;
         clipEditor->HandleKey(key);
+        // The editor takes the clicks inside its text; one outside is dropped here, or the
+        // wait would hand it back at once and the viewer would spin until a key came.
+        LeftClicks = 0;
         clipView->Flush();
     }
     if (clipEditor->blockMode) clipEditor->EndBlock();

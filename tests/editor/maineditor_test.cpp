@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,41 @@ TEST_F(MainEditorTest, ClipboardViewerShowsAndEditsTheClipboard) {
     // The viewer's window is gone and the main view is back.
     EXPECT_EQ(ScreenRowUtf8(3), "copy me");
     EXPECT_EQ(ScreenRowUtf8(4), "rest");
+
+    // A click inside the viewer moves its cursor; one outside it is dropped, not handed
+    // back by every wait (which kept the viewer busy until a key came).
+    QueueMouseClick(4, 4);
+    QueueKey(ExtendedKey(ScanF1 + 8));   // F9: the key that finds the click pending follows the mouse
+    QueueKeys("#");
+    QueueKey("\x1b");
+    ed->ViewClipboardCommand();
+    EXPECT_EQ(ed->clipboard->LineText(1), Text("co#py me!"));
+}
+
+// The viewer's editor, counting the keys handed to it (AfterKey runs after each).
+class CountingEditor : public Editor {
+public:
+    using Editor::Editor;
+    void AfterKey() override {
+        if (++keys > 100) throw std::runtime_error("the viewer keeps handing over keys");
+    }
+    int keys = 0;
+};
+
+TEST_F(MainEditorTest, ClickOutsideTheClipboardViewerIsDropped) {
+    Load({"copy me"});
+    ed->MarkBlockCommand();
+    ed->HandleKey(ExtendedKey(ScanEnd));
+    ed->CopyBlockCommand();
+    auto counting = std::make_unique<CountingEditor>(ed->clipboard.get(), ed->clipView.get(), 10240);
+    CountingEditor* viewer = counting.get();
+    ed->clipEditor = std::move(counting);
+    // With nothing after the click the viewer must wait for input (which runs out here),
+    // not hand the pending click over and over.
+    QueueMouseClick(40, 1);
+    EXPECT_THROW(ed->ViewClipboardCommand(), HeadlessInputExhausted);
+    EXPECT_EQ(viewer->keys, 1);
+    ed->clipView->Close();
 }
 
 TEST_F(MainEditorTest, InsertNowTypesTheStamp) {
