@@ -226,14 +226,16 @@ public:
         DecodeWordList(bytes, list);
     }
 
-    // Quirls saved one after another lie one below the other, so the walk runs down the
-    // file; touching the lines up to ReadAheadBytes below the next record lets the memory
-    // fetch them together instead of one hop at a time. Touching costs nothing when wrong.
-    void ReadAhead(std::int32_t next) {
-        if (next <= 0 || !map_.Data() || next >= map_.Size()) return;
-        const std::int64_t target = std::max<std::int64_t>(0, next - ReadAheadBytes);
-        if (aheadTo_ < 0 || aheadTo_ > next + ReadAheadBytes) aheadTo_ = next;   // a jump: start over
-        for (; aheadTo_ > target; aheadTo_ -= 64) __builtin_prefetch(map_.Data() + aheadTo_);
+    // Reads the next record's word-list link and starts fetching that list, so the walk's
+    // next hop and its word list arrive while the current quirl is being tested (the list
+    // walk is otherwise one memory latency per quirl). Only touches memory.
+    void TouchWordsOf(std::int32_t position) {
+        if (!map_.Covers(position, BlockHeaderSize + 12)) return;
+        const std::int32_t index = GetI32(map_.Data() + position + BlockHeaderSize + 8);
+        if (map_.Covers(index, 128)) {
+            __builtin_prefetch(map_.Data() + index);
+            __builtin_prefetch(map_.Data() + index + 64);
+        }
     }
 
     // The stored hashes of a word list in place, with the count cut as DecodeWordList
@@ -276,9 +278,7 @@ private:
         return view;
     }
 
-    static constexpr std::int64_t ReadAheadBytes = 16384;
     FileMap& map_;
-    std::int64_t aheadTo_ = -1;   // lines from here up are touched
 };
 
 ScanReader* activeScan = nullptr;
@@ -312,7 +312,8 @@ std::size_t RunFind(Finder& finder) {
     // A changed member is saved before the walk, not at the first match: saving (or, for a
     // blank member, deleting) changes the list the walk is reading.
     if (group.InGroupMode() && group.CurrentIndex() != 0 && group.CurrentChanged()) group.SaveCurrent();
-    Ui().OpenProgress("Scanning...", Settings.QuirlCount);
+    NotesUi& ui = Ui();
+    ui.OpenProgress("Scanning...", Settings.QuirlCount);
     finder.examined = 0;
     std::size_t found = 0;
     {
@@ -326,9 +327,9 @@ std::size_t RunFind(Finder& finder) {
                 ReportFatal("File corrupted: QLOOP");
             }
             QuirlRecord record = reader.Record(position);
-            reader.ReadAhead(record.NextQuirl);
+            reader.TouchWordsOf(record.NextQuirl);
             ++finder.examined;
-            Ui().Progress(finder.examined);
+            ui.Progress(finder.examined);
             if (ProjectActive(record.Project) && finder.Matches(record, position)) {
                 if (found == 0) {
                     group.ClearGroup();
@@ -345,7 +346,7 @@ std::size_t RunFind(Finder& finder) {
         }
         activeScan = nullptr;
     }
-    Ui().CloseProgress();
+    ui.CloseProgress();
     TheEditorLink().Redraw();
     finder.Finish(found);
     if (found > 0) {

@@ -38,8 +38,12 @@ std::array<std::uint8_t, QuirlRecord::Size> QuirlRecord::Encode() const {
 }
 
 QuirlRecord QuirlRecord::Decode(std::span<const std::uint8_t> bytes) {
-    std::array<std::uint8_t, Size> b{};
-    std::copy_n(bytes.begin(), std::min(bytes.size(), Size), b.begin());
+    std::array<std::uint8_t, Size> padded{};
+    const std::uint8_t* b = bytes.data();
+    if (bytes.size() < Size) {   // a short record reads its missing fields as 0
+        std::copy(bytes.begin(), bytes.end(), padded.begin());
+        b = padded.data();
+    }
     QuirlRecord r;
     r.NextQuirl = GetI32(&b[0]);
     r.BodyPos = GetI32(&b[4]);
