@@ -13,8 +13,37 @@
 #include "notes/editorlink.h"
 #include "notes/notesui.h"
 #include "notes/quirl.h"
+#include "platform/memory.h"
 
 namespace quirls {
+
+Group::~Group() { ReleaseHeap(titleBytes_); }
+
+Group& Group::operator=(Group&& other) noexcept {
+    if (this == &other) return *this;
+    ReleaseHeap(titleBytes_);
+    members_ = std::move(other.members_);
+    positions_ = std::move(other.positions_);
+    currentIndex_ = other.currentIndex_;
+    groupMode_ = other.groupMode_;
+    listing_ = other.listing_;
+    lastDeleted_ = other.lastDeleted_;
+    titleBytes_ = other.titleBytes_;
+    other.titleBytes_ = 0;
+    other.members_.clear();
+    other.positions_.clear();
+    return *this;
+}
+
+void Group::DropTitle(GroupMember& member) {
+    if (member.HasTitle) {
+        const std::size_t bytes = member.Title.size() + 1;
+        ReleaseHeap(bytes);
+        titleBytes_ -= std::min(titleBytes_, bytes);
+    }
+    member.HasTitle = false;
+    member.Title.clear();
+}
 
 Group& TheGroup() {
     static Group group;
@@ -103,6 +132,7 @@ void Group::AddMember(std::int32_t position) {
 }
 
 void Group::RemoveMember(std::uint16_t index) {
+    DropTitle(members_[index - 1]);
     positions_.erase(members_[index - 1].Position);
     members_.erase(members_.begin() + (index - 1));
     if (currentIndex_ > index) --currentIndex_;
@@ -128,6 +158,7 @@ void Group::RejectCurrent() {
 void Group::ClearGroup() {
     if (groupMode_ && currentIndex_ != 0 && CurrentChanged()) SaveCurrent();
     GoToMember(0);
+    for (GroupMember& member : members_) DropTitle(member);
     members_.clear();
     positions_.clear();
     currentIndex_ = 0;
@@ -155,8 +186,7 @@ void Group::SaveCurrent(bool fromImport) {
             return;
         }
         GroupMember& member = members_[currentIndex_ - 1];
-        member.HasTitle = false;
-        member.Title.clear();
+        DropTitle(member);
         UpdateQuirl(member.Position);
     } else if (!groupMode_ && !editor.IsBlank()) {
         if (!fromImport && !Settings.NoReminderPrompt) Ui().AskReminder();
@@ -208,6 +238,8 @@ bool Group::EnsureTitle(std::uint16_t index) {
         member.Title = Text::FromBytes(chars);
     }
     member.HasTitle = true;
+    ForceChargeHeap(member.Title.size() + 1);
+    titleBytes_ += member.Title.size() + 1;
     return true;
 }
 

@@ -26,6 +26,13 @@ inline constexpr std::size_t MaxTitleLength = 80;
 
 class Group {
 public:
+    Group() = default;
+    // Titles are counted against the heap budget (platform/memory.h) while they are held.
+    ~Group();
+    Group(const Group&) = delete;
+    Group& operator=(const Group&) = delete;
+    Group& operator=(Group&& other) noexcept;
+
     std::uint16_t MemberCount() const { return static_cast<std::uint16_t>(members_.size()); }
     std::uint16_t CurrentIndex() const { return currentIndex_; }
     bool InGroupMode() const { return groupMode_; }
@@ -74,6 +81,8 @@ private:
     bool groupMode_ = false;
     bool listing_ = false;
     std::int32_t lastDeleted_ = 0;
+    std::size_t titleBytes_ = 0;   // charged to the heap budget
+    void DropTitle(GroupMember& member);
 };
 
 // The one group of the program.

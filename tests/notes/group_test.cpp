@@ -1,6 +1,8 @@
 // The group: stepping, saving, rejecting, listing and deleting.
 #include "tests/notes/notes_fixture.h"
 
+#include "platform/memory.h"
+
 namespace quirls::testing {
 namespace {
 
@@ -194,8 +196,13 @@ TEST_F(GroupTest, TitlesAreTheFirstLineCutAndUnscrambled) {
     editor.SetText({Text(100, 'T'), "second"});
     std::int32_t q = SaveNewQuirl();
     group.AddMember(q);
+    const std::size_t charged = HeapCharged();
     ASSERT_TRUE(group.EnsureTitle(1));
     EXPECT_EQ(group.Member(1).Title, Text(MaxTitleLength, 'T'));
+    // The title is counted against the heap budget while the group holds it.
+    EXPECT_EQ(HeapCharged(), charged + MaxTitleLength + 1);
+    group.ClearGroup();
+    EXPECT_EQ(HeapCharged(), charged);
 }
 
 TEST_F(GroupTest, DeleteAllWithNeverDeleteKeepsTheProtected) {
