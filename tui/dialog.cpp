@@ -115,12 +115,14 @@ void Dialog::AddOkCancel(std::uint8_t& choice) {
     DrawAll();
 }
 
+// Fields draw in the dialog's own colour: 70h, unless the box was given another one (the
+// warning's yellow on red), so its buttons match the box they stand in.
 void Dialog::DrawAll() {
     for (auto& field : fields_) {
-        TextAttr = DialogAttr;
+        TextAttr = Color;
         field->Draw();
     }
-    TextAttr = DialogAttr;
+    TextAttr = Color;
 }
 
 void Dialog::Run(KeyText& key) {
@@ -129,9 +131,9 @@ void Dialog::Run(KeyText& key) {
     std::size_t focus = 0;
     const std::size_t last = fields_.size() - 1;
     for (;;) {
-        TextAttr = DialogAttr;
+        TextAttr = Color;
         fields_[focus]->Draw();
-        TextAttr = DialogAttr;
+        TextAttr = Color;
         fields_[focus]->Edit(key);
 
         if (LeftClicks > 0) {

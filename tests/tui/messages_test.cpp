@@ -74,6 +74,10 @@ TEST_F(MessagesTest, WarningOfSeventyTwoCharactersGetsABoxOfSeventySix) {
     // Rows 14-16, columns 37-42: " OK " inside, 'O' at column 39.
     EXPECT_EQ(snapshot[14][38], 'O');
     EXPECT_EQ(snapshotAttrs[14][38], 0x0F);
+    // The button stands in the box's colours, not in the grey of other dialogs.
+    EXPECT_EQ(snapshot[13][36], 0xC9);
+    EXPECT_EQ(snapshotAttrs[13][36], 0x4E);
+    EXPECT_EQ(snapshotAttrs[14][39], 0x4E);
     // Closed: the screen is blank again.
     EXPECT_EQ(ScreenRowText(12), Text(80, ' '));
 }
