@@ -67,10 +67,13 @@ bool QuirlText::ImportFile(const Text& name, int line, int col) {
 
     auto progress = OpenProgressBox("Reading...", static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max())));
     TextBuffer imported(Width());
-    bool full = false;
+    bool full = false, lowMemory = false;
     int count = 0;
     while (!reader.AtEnd()) {
-        if (MemAvail() <= ImportReserve) break;
+        if (MemAvail() <= ImportReserve) {
+            lowMemory = true;
+            break;
+        }
         if (imported.LineCount() >= room) {
             full = true;
             break;
@@ -91,7 +94,9 @@ bool QuirlText::ImportFile(const Text& name, int line, int col) {
         JoinLines(line, line + 1);
         importEndLine = line;
     }
-    bool ok = !full && MemAvail() >= ImportReserve;
+    // A stop for memory loses the rest of the file, and says so even when the last line
+    // left exactly the reserve.
+    bool ok = !full && !lowMemory && MemAvail() >= ImportReserve;
     if (view) view->MarkAll();
     if (progress) CloseProgressBox(progress);
     return ok;

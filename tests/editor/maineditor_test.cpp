@@ -128,13 +128,21 @@ TEST_F(MainEditorTest, ImportFailures) {
     std::string many;
     for (int i = 0; i < 1000; ++i) many += "line " + std::to_string(i) + "\n";
     Text name = File("many.txt", many);
-    SetHeapBudget(HeapCharged() + 10240 + 80 * 20);
-    ed->ImportNamed(name);
-    EXPECT_EQ(warnings, (std::vector<std::string>{"Failure reading ASCII file!"}));
-    EXPECT_GT(TheQuirlText->LineCount(), 0);
-    EXPECT_LT(TheQuirlText->LineCount(), 1000);
-    EXPECT_EQ(Lines()[0], "line 0");
-    SetHeapBudget(DefaultHeapBudget);
+    // Every budget within one line's charge: one of them leaves exactly the reserve when
+    // the reading stops, and the lines dropped are still reported.
+    for (int slack = 0; slack < 80; ++slack) {
+        SCOPED_TRACE(slack);
+        TheQuirlText->Clear();
+        ed->NewText();
+        warnings.clear();
+        SetHeapBudget(HeapCharged() + 10240 + 80 * 20 + slack);
+        ed->ImportNamed(name);
+        EXPECT_EQ(warnings, (std::vector<std::string>{"Failure reading ASCII file!"}));
+        EXPECT_GT(TheQuirlText->LineCount(), 0);
+        EXPECT_LT(TheQuirlText->LineCount(), 1000);
+        EXPECT_EQ(Lines()[0], "line 0");
+        SetHeapBudget(DefaultHeapBudget);
+    }
 }
 
 TEST_F(MainEditorTest, ImportStopsAtTheLineLimit) {
