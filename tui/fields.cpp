@@ -281,7 +281,12 @@ void TextField::Edit(KeyText& key) {
                 else changed = false;
             } else {
                 if (!Hit(LeftReleaseCol, LeftReleaseRow)) return;
-                if (fileName_ && LeftClicks >= 2) return;
+                if (fileName_ && (LeftClicks >= 2 || LeftSeriesStart == clickSeries_)) {
+                    clickSeries_ = -1;
+                    doubleClick_ = true;
+                    return;
+                }
+                clickSeries_ = LeftSeriesStart;
                 LeftClicks = 0;
                 cursor_ = std::min(LeftReleaseCol - x + 1, len + 1);
             }
@@ -342,7 +347,8 @@ void FileNameField::Edit(KeyText& key) {
         TextField::Edit(key);
         Text& text = *variable_;
         text = ExpandPath(WithMask(text));
-        if (key == MouseKey && LeftClicks >= 2 && Hit(LeftReleaseCol, LeftReleaseRow)) {
+        if (key == MouseKey && doubleClick_) {
+            doubleClick_ = false;
             LeftClicks = 0;
             key = KeyEnter;
             if (!HasWildcard(text)) {

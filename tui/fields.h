@@ -115,6 +115,11 @@ protected:
     int maxLength_;
     int cursor_ = 1;   // from 1
     bool fileName_ = false;
+    // A file-name field is left by a double click. Its two clicks often arrive in separate
+    // reads, so a click is counted as the second one when it belongs to the click series
+    // (platform/mouse.h) whose first click this field took.
+    std::int32_t clickSeries_ = -1;
+    bool doubleClick_ = false;
 };
 
 // A path or a mask. A text ending in "/" gets "*" appended and every text is made a full

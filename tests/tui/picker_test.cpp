@@ -363,6 +363,30 @@ TEST_F(FilePickerTest, DoubleClickOnAFileNameOpensThePickerOnItsDirectory) {
     EXPECT_EQ(ToUtf8(f.path), Dir() + "b.txt");
 }
 
+// A user's double click reaches the program as two clicks read one after the other: the
+// field takes the first alone and sees the second while it waits again.
+int idleTurns = 0;
+void SecondClickThenPickB() {
+    if (++idleTurns == 1) {
+        QueueMouseClick(5, 12);
+        return;
+    }
+    for (int i = 0; i < 5; ++i) QueueKey(KeyRight);
+    QueueKey(KeyEnter);                    // b.txt in the picker
+    QueueKey(KeyEnter);                    // OK
+}
+
+TEST_F(FilePickerTest, DoubleClickReadAsTwoClicksOpensThePicker) {
+    FileForm f;
+    f.path = TextFromPath(Dir() + "a.txt");
+    QueueMouseClick(5, 12);
+    idleTurns = 0;
+    SetDialogIdle(&SecondClickThenPickB);
+    f.Run();
+    SetDialogIdle(nullptr);
+    EXPECT_EQ(ToUtf8(f.path), Dir() + "b.txt");
+}
+
 TEST_F(FilePickerTest, EscapeInThePickerAfterADoubleClickBringsTheNameBack) {
     FileForm f;
     f.path = TextFromPath(Dir() + "a.txt");
