@@ -303,9 +303,10 @@ DocumentReader::Piece DocumentReader::WordStarPiece() {
             continue;
         }
         switch (c) {
-            case 0x0D:   // hard or soft carriage return, with the byte after it
+            case 0x0D:   // hard or soft carriage return, with the line feed after it
+            case 0x0A:   // a line feed of its own ends the line as well
                 Get();
-                Get();
+                if (c == 0x0D && (Peek() & 0x7F) == 0x0A) Get();
                 piece.lineEnded = true;
                 return piece;
             case 0x1D: {  // a record: 1Dh, a 16-bit length, that many bytes
@@ -315,7 +316,7 @@ DocumentReader::Piece DocumentReader::WordStarPiece() {
                 while (skip-- > 0 && Get() >= 0) {}
                 return piece;
             }
-            case 0x01: case 0x02: case 0x04: case 0x0A: case 0x0E: case 0x13: case 0x14:
+            case 0x01: case 0x02: case 0x04: case 0x0E: case 0x13: case 0x14:
             case 0x16: case 0x18: case 0x19: case 0x1E:
                 Get();
                 return piece;
@@ -400,9 +401,9 @@ DocumentReader::Piece DocumentReader::XyWritePiece() {
     while (piece.text.size() < MaxPieceLength) {
         int c = Peek();
         if (c < 0) break;
-        if (c == CR) {
+        if (c == CR || c == '\n') {   // CR LF, a lone CR and a lone LF end the line
             Get();
-            Get();
+            if (c == CR && Peek() == '\n') Get();
             piece.lineEnded = true;
             return piece;
         }
@@ -449,6 +450,8 @@ Text DocumentReader::ReadLine() {
     }
     if (breakAt == 0) breakAt = 70;
     carry_ = line.substr(breakAt);
+    // A line that ends with its blank at the break is whole: its return alone is no line.
+    if (carry_.size() == 1 && carry_[0] == static_cast<unsigned char>(CR)) carry_.clear();
     return line.substr(0, breakAt);
 }
 

@@ -8,7 +8,10 @@
 // broken line ending with the blank it was broken at.
 // Plain text: CR LF, LF and a lone CR end a line; a line that is valid UTF-8 is decoded to
 // CP437, any other is taken as CP437 bytes. The word-processor kinds are byte formats and
-// are not decoded.
+// are not decoded; WordStar and XyWrite also take CR LF, a lone LF and a lone CR as line
+// ends (a carriage return takes only a line feed with it, never a character).
+// A line whose 78th character is the blank it breaks at ends there: its return adds no
+// empty line.
 // The reader holds a small window on the file and reads it once, front to back.
 #pragma once
 

@@ -115,6 +115,24 @@ TEST(DocumentReader, WordProcessorTextWithoutCodes) {
     for (const Case& c : cases) EXPECT_EQ(ReadBytes(c.bytes), c.lines) << c.name;
 }
 
+// Documents whose line ends were changed on the way (a lone LF, a lone CR) keep their
+// lines, and no character after a line end is lost.
+TEST(DocumentReader, WordStarAndXyWriteLineEnds) {
+    struct Case { const char* name; DocumentKind kind; std::string bytes; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"wordstar cr lf and soft return", DocumentKind::WordStar4, "on\xE5 \x8D\x0Atwo\x0D\x0Athree", {"one ", "two", "three"}},
+        {"wordstar lone lf", DocumentKind::WordStar4, "one\x0Atwo\x0A\x0A" "four\x0A", {"one", "two", "", "four"}},
+        {"wordstar lone cr", DocumentKind::WordStar4, "one\x0Dtwo\x8Dthree", {"one", "two", "three"}},
+        {"xywrite cr lf", DocumentKind::XyWrite, "one\r\ntwo\r\n", {"one", "two"}},
+        {"xywrite lone lf", DocumentKind::XyWrite, "\xAEMDBO\xAFone\ntwo\n", {"one", "two"}},
+        {"xywrite lone cr", DocumentKind::XyWrite, "one\rtwo\r", {"one", "two"}},
+    };
+    for (const Case& c : cases) {
+        auto reader = DocumentReader::FromBytes(c.bytes, c.kind);
+        EXPECT_EQ(ReadAll(*reader), c.lines) << c.name;
+    }
+}
+
 TEST(DocumentReader, HeaderOffsetBeyondTheFileIsNotFollowed) {
     // WordPerfect: the text then starts after the 6 header bytes examined.
     std::string wp = "\xFFWPC" + Bytes({0x00, 0x10}) + "text\x0A";
@@ -150,6 +168,12 @@ TEST(DocumentReader, LongParagraphsBreakAtBlanks) {
     // A line of exactly 78 characters followed by its return gives no empty line after it.
     EXPECT_EQ(ReadBytes(std::string(78, 'y') + "\r\nnext\r\n"),
               (std::vector<std::string>{std::string(70, 'y'), std::string(8, 'y'), "next"}));
+    // Nor does one whose 78th character is the blank it breaks at (a word processor's soft
+    // return leaves such a blank).
+    std::string full = std::string(70, 'z') + " abcdef ";
+    EXPECT_EQ(ReadBytes(full + "\r\nnext\r\n"), (std::vector<std::string>{full, "next"}));
+    std::string wp = "\xFFWPC" + Bytes({6, 0}) + std::string(70, 'w') + " abcdef\x0D" + "next\x0A";
+    EXPECT_EQ(ReadBytes(wp), (std::vector<std::string>{std::string(70, 'w') + " abcdef ", "next"}));
 }
 
 TEST(DocumentReader, PlainTextLineEndsAndControls) {
