@@ -249,15 +249,24 @@ TextField::TextField(int x, int y, Text& variable, int maxLength, const Text& he
 void TextField::Draw() {
     HideCursor();
     const Text& text = *variable_;
-    Text shown = text.substr(0, static_cast<std::size_t>(maxLength_));
+    const int len = static_cast<int>(text.size());
+    if (cursor_ > len + 1) cursor_ = len + 1;
+    if (cursor_ < 1) cursor_ = 1;
+    // A text longer than the field (a path made full, or picked) shows the part around the
+    // cursor; a text that fits is always shown from its first character.
+    if (len <= maxLength_) {
+        first_ = 0;
+    } else {
+        if (cursor_ - 1 < first_) first_ = cursor_ - 1;
+        if (cursor_ - first_ > maxLength_) first_ = cursor_ - maxLength_;
+        first_ = std::clamp(first_, 0, len + 1 - maxLength_);
+    }
+    Text shown = text.substr(static_cast<std::size_t>(first_), static_cast<std::size_t>(maxLength_));
     PutText(x, y, PadRight(shown, static_cast<std::size_t>(maxLength_)), InputAttr);
     hitLeft = x;
     hitTop = hitBottom = y;
     hitRight = x + maxLength_;
-    int len = static_cast<int>(text.size());
-    if (cursor_ > len + 1) cursor_ = len + 1;
-    if (cursor_ < 1) cursor_ = 1;
-    GotoXY(x + std::min(cursor_, maxLength_ + 1) - 1, y);
+    GotoXY(x + std::min(cursor_ - first_, maxLength_ + 1) - 1, y);
     RestoreCursor();
 }
 
@@ -277,7 +286,8 @@ void TextField::Edit(KeyText& key) {
             changed = false;
         } else if (key == MouseKey) {
             if (LeftClicks == 0) {
-                if (MouseLeftDown && MouseRow == y && MouseCol >= x && MouseCol <= x + len - 1) cursor_ = MouseCol - x + 1;
+                if (MouseLeftDown && MouseRow == y && MouseCol >= x && MouseCol <= x + std::min(len - first_, maxLength_) - 1)
+                    cursor_ = MouseCol - x + 1 + first_;
                 else changed = false;
             } else {
                 if (!Hit(LeftReleaseCol, LeftReleaseRow)) return;
@@ -288,7 +298,7 @@ void TextField::Edit(KeyText& key) {
                 }
                 clickSeries_ = LeftSeriesStart;
                 LeftClicks = 0;
-                cursor_ = std::min(LeftReleaseCol - x + 1, len + 1);
+                cursor_ = std::min(LeftReleaseCol - x + 1 + first_, len + 1);
             }
         } else if (key == KeyRight || IsCtrl(key, 'D')) {
             if (cursor_ < len) ++cursor_;
@@ -313,15 +323,17 @@ void TextField::Edit(KeyText& key) {
             return;
         } else if (key.size() == 1 && key[0] >= 32 && key[0] <= 253) {
             const char c = static_cast<char>(key[0]);
+            // A path may be longer than the field shows; any other text stops at the field.
+            const int limit = fileName_ ? static_cast<int>(MaxTextLength) : maxLength_;
             if (!InsertMode) {
                 if (cursor_ <= len) {
                     text.at(static_cast<std::size_t>(cursor_ - 1)) = c;
                     ++cursor_;
-                } else if (cursor_ <= maxLength_) {
+                } else if (cursor_ <= limit) {
                     text += c;
                     ++cursor_;
                 }
-            } else if (len < maxLength_) {
+            } else if (len < limit) {
                 text.insert(static_cast<std::size_t>(cursor_ - 1), Text(1, c));
                 ++cursor_;
             }

@@ -114,6 +114,7 @@ protected:
     Text* variable_;
     int maxLength_;
     int cursor_ = 1;   // from 1
+    int first_ = 0;    // the first character shown, from 0: above 0 only for a text longer than the field
     bool fileName_ = false;
     // A file-name field is left by a double click. Its two clicks often arrive in separate
     // reads, so a click is counted as the second one when it belongs to the click series
@@ -124,6 +125,7 @@ protected:
 
 // A path or a mask. A text ending in "/" gets "*" appended and every text is made a full
 // path; Enter on a mask opens the file picker, and the path chosen there becomes the text.
+// A path may grow to 255 characters; the field shows the part around the cursor.
 class FileNameField : public TextField {
 public:
     FileNameField(int x, int y, Text& variable, int maxLength, const Text& helpKey);

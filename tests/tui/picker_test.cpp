@@ -363,6 +363,33 @@ TEST_F(FilePickerTest, DoubleClickOnAFileNameOpensThePickerOnItsDirectory) {
     EXPECT_EQ(ToUtf8(f.path), Dir() + "b.txt");
 }
 
+TEST_F(FilePickerTest, PathLongerThanItsFieldCanBeTypedAndShowsThePartAroundTheCursor) {
+    InsertMode = true;
+    Text path = TextFromPath(Dir() + "a.txt");   // far longer than the 12 columns shown
+    const std::size_t len = path.size();
+    std::uint8_t ok;
+    Dialog dlg(40, 8);
+    auto& field = dlg.Add(std::make_unique<FileNameField>(2, 2, path, 12, "T"));
+    dlg.AddOkCancel(ok);
+    auto shown = [&] { return ScreenRowText(field.y).substr(static_cast<std::size_t>(field.x - 1), 12); };
+    EXPECT_EQ(shown(), path.substr(0, 12));      // the cursor on the first character
+
+    QueueKey(KeyEnd);
+    QueueKeys("x");                              // typed past the field's width
+    QueueKey(KeyTab);
+    KeyText key;
+    field.Edit(key);
+    EXPECT_EQ(ToUtf8(path), Dir() + "a.txtx");
+    EXPECT_EQ(shown(), path.substr(len + 1 - 11, 11) + " ");   // the end, and room for the cursor
+    EXPECT_EQ(WhereX(), field.x + 11);
+
+    QueueKey(KeyHome);
+    QueueKey(KeyTab);
+    field.Edit(key);
+    EXPECT_EQ(shown(), path.substr(0, 12));
+    EXPECT_EQ(WhereX(), field.x);
+}
+
 // A user's double click reaches the program as two clicks read one after the other: the
 // field takes the first alone and sees the second while it waits again.
 int idleTurns = 0;
