@@ -210,6 +210,9 @@ void MainEditor::ImportNamed(Text name) {
     if (name.empty()) return;
     if (!quirl->ImportFile(name, line, col)) ReportWarning("Failure reading ASCII file!");
     Settings.TextFileName = name.substr(0, MaxTextFileName);
+    // The import runs after its key went through HandleKey: the modified mark is brought
+    // up to date here, not at the next key.
+    AfterKey();
     SyncCursor();
 }
 

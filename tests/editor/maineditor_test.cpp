@@ -201,6 +201,14 @@ TEST_F(MainEditorTest, BannerWhileMarkingAndKeyLineMarks) {
     ed->HandleKey("\x1b");   // Esc ends marking: the key line comes back
     EXPECT_FALSE(ed->blockMode);
     EXPECT_EQ(ScreenRowUtf8(25).substr(75), "*Ins");
+
+    // An import into an unchanged text shows the mark at once (its key came before it).
+    TheQuirlText->Clear();
+    ed->NewText();
+    ed->HandleKey(ExtendedKey(ScanF1 + 4));   // F5 reaches the editor first
+    EXPECT_EQ(ScreenRowUtf8(25).substr(75), " Ins");
+    ed->ImportNamed(File("in.txt", "imported\n"));
+    EXPECT_EQ(ScreenRowUtf8(25).substr(75), "*Ins");
 }
 
 TEST_F(MainEditorTest, CommandsWithoutABlockOrClipboardWarn) {
