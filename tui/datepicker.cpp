@@ -221,9 +221,12 @@ DateStamp DatePicker::Run() {
         if (waiting || LeftClicks > 0 || RightClicks > 0) {
             key = waiting ? ReadKey() : MouseKey;
             HandleKey(key);
-            // Keys typed ahead while the month was drawn are dropped; the last one still
-            // counts, so a dropped Enter or Esc ends the picker.
-            while (KeyWaiting()) key = ReadKey();
+            // Keys typed ahead while the month was drawn are dropped, but a dropped Enter or
+            // Esc still ends the picker (the first of them counts), wherever it stood.
+            while (KeyWaiting()) {
+                KeyText dropped = ReadKey();
+                if (key != KeyEsc && key != KeyEnter) key = dropped;
+            }
         } else {
             IdleTurn(pickerIdle);
         }

@@ -140,6 +140,23 @@ TEST_F(DatePickerTest, KeysTypedAheadAreDropped) {
     EXPECT_EQ(picker.Run(), Stamp(1992, 6, 4));
 }
 
+TEST_F(DatePickerTest, AnEnterOrEscDroppedAmongTypedAheadKeysStillEndsIt) {
+    {
+        DatePicker picker(5, 36, Stamp(1992, 6, 3), 0x70);
+        QueueKey(KeyRight);
+        QueueKey(KeyEnter);
+        QueueKey(KeyRight);   // typed after the Enter: dropped with it
+        EXPECT_EQ(picker.Run(), Stamp(1992, 6, 4));
+    }
+    {
+        DatePicker picker(5, 36, Stamp(1992, 6, 3), 0x70);
+        QueueKey(KeyRight);
+        QueueKey(KeyEsc);
+        QueueKey(KeyLeft);
+        EXPECT_EQ(picker.Run(), NoDate);
+    }
+}
+
 TEST_F(DatePickerTest, ClicksOnTheGrid) {
     // June 1992: the 1st is cell 1, the 30th cell 30.
     struct Case {
