@@ -4,6 +4,10 @@
 // Every length read from the file is checked before it is used: a block's Used against its
 // Capacity and the caller's buffer, a block's extent against the file size. The free-chain
 // search is bounded by FreeChainStepLimit steps, so a looping chain ends with a warning.
+// All file access is positioned (one system call per read or write, no seeks); a block's
+// header and data go out in one write, and a header read that misses the cache also takes
+// the first data bytes that the caller is about to need. The bytes written and their order
+// are those of writing every header and data area separately.
 #include "datafile/blockfile.h"
 
 #include <algorithm>
@@ -24,37 +28,74 @@ namespace {
 
 [[noreturn]] void IoFatal(const char* what) { ReportFatal(Text("I/O error on the data file: ") + what); }
 
-void SeekOrFatal(std::int64_t position) {
-    if (!SeekFile(Data.File, position)) IoFatal("seek");
+void WriteOrFatal(std::int64_t position, const void* data, std::size_t count, const void* more = nullptr,
+                  std::size_t moreCount = 0) {
+    if (count + moreCount == 0) return;
+    long n = WriteFileAt(Data.File, position, data, count, more, moreCount);
+    if (n < 0 || static_cast<std::size_t>(n) != count + moreCount) IoFatal("write");
 }
 
-void WriteOrFatal(const void* data, std::size_t count) {
+void ReadOrFatal(std::int64_t position, void* data, std::size_t count) {
     if (count == 0) return;
-    long n = WriteFile(Data.File, data, count);
-    if (n < 0 || static_cast<std::size_t>(n) != count) IoFatal("write");
-}
-
-void ReadOrFatal(void* data, std::size_t count) {
-    long n = ReadFile(Data.File, data, count);
+    long n = ReadFileAt(Data.File, position, data, count);
     if (n < 0 || static_cast<std::size_t>(n) != count) IoFatal("read");
 }
 
-// Writes a header at its position and keeps the cache equal to the file.
-void WriteHeaderAt(const BlockHeader& header) {
+// A header has been written at its position: the cache and the header block's known
+// capacity stay equal to the file.
+void NoteHeaderWritten(const BlockHeader& header) {
+    if (header.FID == Data.CachePos) Data.Cache = header;
+    if (header.FID == Data.HeaderPos) Data.HeaderCapacity = header.Capacity;
+}
+
+// Writes a header and (optionally) the data that follows it, in one write.
+void WriteHeaderAt(const BlockHeader& header, const void* data = nullptr, std::size_t count = 0) {
     std::uint8_t bytes[BlockHeaderSize];
     header.Encode(bytes);
-    SeekOrFatal(header.FID);
-    WriteOrFatal(bytes, sizeof bytes);
-    if (header.FID == Data.CachePos) Data.Cache = header;
+    WriteOrFatal(header.FID, bytes, sizeof bytes, data, count);
+    NoteHeaderWritten(header);
+}
+
+// ReadBlockHeader that, when the header is not cached, reads up to `count` of the block's
+// data bytes in the same call. Returns the data bytes delivered (what the file holds of the
+// `count`), or -1 when the header came from the cache and nothing was read.
+long ReadHeaderWithData(std::int32_t position, BlockHeader& header, std::uint8_t* data, std::size_t count) {
+    if (position == Data.CachePos) {
+        header = Data.Cache;
+        return -1;
+    }
+    if (position < 0) ReportFatal("File corrupted: FIDNEG");
+    std::uint8_t bytes[BlockHeaderSize + 512];
+    count = std::min<std::size_t>(count, sizeof bytes - BlockHeaderSize);
+    long n = ReadFileAt(Data.File, position, bytes, BlockHeaderSize + count);
+    if (n < BlockHeaderSize) ReportFatal("Read error: FHED");
+    BlockHeader h = BlockHeader::Decode(bytes);
+    if (h.Signature2 != BlockSignature || h.Signature1 != BlockSignature) ReportFatal("File corrupted: BADSIG");
+    if (h.FID != position) ReportFatal("File corrupted: BADFID");
+    Data.CachePos = position;
+    Data.Cache = h;
+    header = h;
+    long got = n - BlockHeaderSize;
+    if (got > 0) std::memcpy(data, bytes + BlockHeaderSize, static_cast<std::size_t>(got));
+    return got;
 }
 
 // A checked header whose data area lies inside the file and holds its Used bytes.
-BlockHeader ReadDataHeader(std::int32_t position) {
-    BlockHeader h = ReadBlockHeader(position);
+void CheckDataHeader(std::int32_t position, const BlockHeader& h) {
     if (h.Used < 0 || h.Capacity < 0 || h.Used > h.Capacity ||
         static_cast<std::int64_t>(position) + BlockHeaderSize + h.Used > DataFileSize())
         ReportFatal("File corrupted: USED");
-    return h;
+}
+
+// Reads a checked block's Used bytes into `out` (room for Used bytes), taking what the
+// header read already delivered from `early`.
+void ReadBlockData(std::int32_t position, const BlockHeader& h, const std::uint8_t* early, long earlyCount,
+                   std::uint8_t* out) {
+    std::size_t used = static_cast<std::size_t>(h.Used);
+    std::size_t have = earlyCount > 0 ? std::min(used, static_cast<std::size_t>(earlyCount)) : 0;
+    if (have) std::memcpy(out, early, have);
+    ReadOrFatal(static_cast<std::int64_t>(position) + BlockHeaderSize + static_cast<std::int64_t>(have), out + have,
+                used - have);
 }
 
 }  // namespace
@@ -118,17 +159,8 @@ std::int32_t DataFileSize() {
 }
 
 BlockHeader ReadBlockHeader(std::int32_t position) {
-    if (position == Data.CachePos) return Data.Cache;
-    if (position < 0) ReportFatal("File corrupted: FIDNEG");
-    std::uint8_t bytes[BlockHeaderSize];
-    if (!SeekFile(Data.File, position) ||
-        ReadFile(Data.File, bytes, sizeof bytes) != static_cast<long>(sizeof bytes))
-        ReportFatal("Read error: FHED");
-    BlockHeader h = BlockHeader::Decode(bytes);
-    if (h.Signature2 != BlockSignature || h.Signature1 != BlockSignature) ReportFatal("File corrupted: BADSIG");
-    if (h.FID != position) ReportFatal("File corrupted: BADFID");
-    Data.CachePos = position;
-    Data.Cache = h;
+    BlockHeader h;
+    ReadHeaderWithData(position, h, nullptr, 0);
     return h;
 }
 
@@ -140,18 +172,23 @@ void ReadBlockHeader(std::int32_t position, std::uint8_t& type, std::int32_t& ca
 }
 
 std::int32_t ReadBlock(std::int32_t position, void* buffer, std::size_t bufferSize) {
-    BlockHeader h = ReadDataHeader(position);
+    // The caller's buffer is filled only after every check has passed.
+    std::uint8_t early[512];
+    BlockHeader h;
+    long got = ReadHeaderWithData(position, h, early, std::min(bufferSize, sizeof early));
+    CheckDataHeader(position, h);
     if (static_cast<std::size_t>(h.Used) > bufferSize) ReportFatal("File corrupted: USED");
-    SeekOrFatal(static_cast<std::int64_t>(position) + BlockHeaderSize);
-    ReadOrFatal(buffer, static_cast<std::size_t>(h.Used));
+    ReadBlockData(position, h, early, got, static_cast<std::uint8_t*>(buffer));
     return h.Used;
 }
 
 std::vector<std::uint8_t> LoadBlock(std::int32_t position) {
-    BlockHeader h = ReadDataHeader(position);
+    std::uint8_t early[512];
+    BlockHeader h;
+    long got = ReadHeaderWithData(position, h, early, sizeof early);
+    CheckDataHeader(position, h);
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(h.Used));
-    SeekOrFatal(static_cast<std::int64_t>(position) + BlockHeaderSize);
-    ReadOrFatal(buffer.data(), buffer.size());
+    ReadBlockData(position, h, early, got, buffer.data());
     return buffer;
 }
 
@@ -171,7 +208,9 @@ std::int32_t FindFreeBlock(std::int32_t size, const FreeChainPolicy& policy) {
 
     while (current != 0 && static_cast<double>(bestCapacity) > limit && steps < FreeChainStepLimit) {
         ++steps;
-        BlockHeader h = ReadBlockHeader(current);
+        std::uint8_t link[4];
+        BlockHeader h;
+        long got = ReadHeaderWithData(current, h, link, sizeof link);
         // A block that claims to reach past the end of the file is not a free block either:
         // splitting it would write far beyond the file.
         if (h.BlockType != BlockTypeFree || h.Used != 4 || h.Capacity < 4 ||
@@ -180,9 +219,8 @@ std::int32_t FindFreeBlock(std::int32_t size, const FreeChainPolicy& policy) {
             current = 0;
             break;
         }
-        std::uint8_t link[4];
-        SeekOrFatal(static_cast<std::int64_t>(current) + BlockHeaderSize);
-        if (ReadFile(Data.File, link, 4) != 4) {
+        if (got < 0) got = ReadFileAt(Data.File, static_cast<std::int64_t>(current) + BlockHeaderSize, link, 4);
+        if (got != 4) {
             // A free block cut off by the end of the file is not a free block.
             ReportWarning("File corrupted: FSCE");
             current = 0;
@@ -235,7 +273,9 @@ void WriteBlockAt(const void* data, std::int32_t position, std::int32_t length, 
     if (position == DataFileSize()) {
         capacity = std::max<std::int32_t>(length, 4);
     } else {
-        capacity = ReadBlockHeader(position).Capacity;
+        // The header block was checked at open and has been written only here since.
+        capacity = position == Data.HeaderPos && Data.HeaderCapacity > 0 ? Data.HeaderCapacity
+                                                                         : ReadBlockHeader(position).Capacity;
         // A longer record would overwrite the next block.
         if (length > capacity) ReportFatal("Write error: record larger than its block");
     }
@@ -244,13 +284,12 @@ void WriteBlockAt(const void* data, std::int32_t position, std::int32_t length, 
     h.BlockType = type;
     h.Capacity = capacity;
     h.Used = length;
-    WriteHeaderAt(h);
     if (length >= 4) {
-        WriteOrFatal(data, static_cast<std::size_t>(length));
+        WriteHeaderAt(h, data, static_cast<std::size_t>(length));
     } else {
         std::uint8_t filled[4] = {0, 0, 0, 0};
         if (length > 0) std::memcpy(filled, data, static_cast<std::size_t>(length));
-        WriteOrFatal(filled, 4);
+        WriteHeaderAt(h, filled, 4);
     }
 }
 
@@ -280,6 +319,7 @@ void WriteHeaderBlock() {
 int OpenDataFile(const std::string& name) {
     Data.Name = name;
     Data.CachePos = -1;
+    Data.HeaderCapacity = 0;
     FileHandle file;
     int error = OpenFile(name, OpenMode::ReadWriteDenyAll, file);
     if (error != DosOk) {
@@ -291,12 +331,12 @@ int OpenDataFile(const std::string& name) {
     Data.IsOpen = true;
 
     std::uint8_t first[4];
-    SeekOrFatal(0);
-    if (ReadFile(Data.File, first, 4) != 4) ReportFatal("Read error: FHED");
+    if (ReadFileAt(Data.File, 0, first, 4) != 4) ReportFatal("Read error: FHED");
     Data.HeaderPos = GetI32(first);
     std::uint8_t image[HeaderBlockSize] = {};
     // An older header block may hold fewer than 33 bytes; the rest stays zero.
     ReadBlock(Data.HeaderPos, image, sizeof image);
+    Data.HeaderCapacity = ReadBlockHeader(Data.HeaderPos).Capacity;
     Data.Header = HeaderBlock::Decode(image);
 
     if (Data.Header.Version < CurrentVersion) {
@@ -304,8 +344,7 @@ int OpenDataFile(const std::string& name) {
         Data.HeaderPos = DataFileSize();
         WriteBlockAt(image, Data.HeaderPos, HeaderBlockSize, BlockTypeHeader);
         PutI32(first, Data.HeaderPos);
-        SeekOrFatal(0);
-        WriteOrFatal(first, 4);
+        WriteOrFatal(0, first, 4);
         FreeBlock(old);
         Data.Header.Version = CurrentVersion;
         WriteHeaderBlock();
@@ -334,6 +373,7 @@ int OpenDataFile(const std::string& name) {
 void CreateDataFile(const std::string& name) {
     Data.Name = name;
     Data.CachePos = -1;
+    Data.HeaderCapacity = 0;
     FileHandle file;
     if (CreateFile(name, file, 0600) != DosOk)
         ReportFatal(Text("Cannot create ") + TextFromPath(name));
@@ -342,8 +382,7 @@ void CreateDataFile(const std::string& name) {
     Data.HeaderPos = 4;
     std::uint8_t first[4];
     PutI32(first, 4);
-    SeekOrFatal(0);
-    WriteOrFatal(first, 4);
+    WriteOrFatal(0, first, 4);
     Data.Header = HeaderBlock{};
     WriteHeaderBlock();
     Settings = SettingsRecord::Defaults();
@@ -377,30 +416,28 @@ void AbandonDataFile() {
     CloseFile(Data.File);
     Data.IsOpen = false;
     Data.CachePos = -1;
+    Data.HeaderCapacity = 0;
 }
 
 // --- Sequential access ---------------------------------------------------------------
 
 void BlockReader::Init(std::int32_t position) {
-    BlockHeader h = ReadBlockHeader(position);
+    BlockHeader h;
+    long got = ReadHeaderWithData(position, h, buffer_, sizeof buffer_);
     blockPos_ = position;
     used_ = h.Used;
     current_ = position + BlockHeaderSize;
     end_ = static_cast<std::int32_t>(std::min<std::int64_t>(
         static_cast<std::int64_t>(current_) + std::max<std::int32_t>(used_, 0),
         std::numeric_limits<std::int32_t>::max()));
-    filled_ = 0;
-    if (SeekFile(Data.File, current_)) {
-        long n = ReadFile(Data.File, buffer_, sizeof buffer_);
-        if (n > 0) filled_ = static_cast<std::uint16_t>(n);
-    }
+    if (got < 0) got = ReadFileAt(Data.File, current_, buffer_, sizeof buffer_);
+    filled_ = got > 0 ? static_cast<std::uint16_t>(got) : 0;
     index_ = 1;
 }
 
 void BlockReader::Get(void* destination, std::size_t count) {
     if (count > sizeof buffer_) {
-        if (!SeekFile(Data.File, current_) ||
-            ReadFile(Data.File, destination, count) != static_cast<long>(count))
+        if (ReadFileAt(Data.File, current_, destination, count) != static_cast<long>(count))
             ReportFatal("File corrupted: GPR1");
         index_ = 513;
         filled_ = 0;
@@ -408,8 +445,7 @@ void BlockReader::Get(void* destination, std::size_t count) {
         // The buffer holds filled_ bytes; index_ counts from 1.
         if (index_ == 513 || index_ - 1 + count > filled_) {
             filled_ = 0;
-            if (!SeekFile(Data.File, current_)) ReportFatal("File corrupted: GPR2");
-            long n = ReadFile(Data.File, buffer_, sizeof buffer_);
+            long n = ReadFileAt(Data.File, current_, buffer_, sizeof buffer_);
             if (n < 0 || static_cast<std::size_t>(n) < count) ReportFatal("File corrupted: GPR2");
             filled_ = static_cast<std::uint16_t>(n);
             index_ = 1;
@@ -420,6 +456,11 @@ void BlockReader::Get(void* destination, std::size_t count) {
     std::int64_t next = static_cast<std::int64_t>(current_) + static_cast<std::int64_t>(count);
     current_ = static_cast<std::int32_t>(std::min<std::int64_t>(next, std::numeric_limits<std::int32_t>::max()));
 }
+
+namespace {
+// A writer holds at most this much before writing it out.
+constexpr std::size_t WriterHoldLimit = 64 * 1024;
+}  // namespace
 
 void BlockWriter::Init(std::int32_t& position, std::int32_t size, std::uint8_t type) {
     if (size < 0) ReportFatal("Write error: negative block length");
@@ -433,28 +474,49 @@ void BlockWriter::Init(std::int32_t& position, std::int32_t size, std::uint8_t t
     h.BlockType = type;
     h.Capacity = capacity;
     h.Used = size;
-    WriteHeaderAt(h);
+    // The header goes out with the first data; until then the file and the cache still
+    // show the block as it was.
+    pending_.clear();
+    pending_.reserve(std::min<std::size_t>(BlockHeaderSize + static_cast<std::size_t>(std::max(size, 4)), WriterHoldLimit));
+    pending_.resize(BlockHeaderSize);
+    h.Encode(pending_.data());
     blockPos_ = position;
     capacity_ = capacity;
     offset_ = BlockHeaderSize;
+    done_ = false;
 }
 
 void BlockWriter::Put(const void* source, std::size_t count) {
     if (static_cast<std::int64_t>(offset_) + static_cast<std::int64_t>(count) > BlockHeaderSize + static_cast<std::int64_t>(capacity_))
         ReportFatal("Write error: record larger than its block");
-    SeekOrFatal(static_cast<std::int64_t>(blockPos_) + offset_);
-    WriteOrFatal(source, count);
+    if (pending_.size() + count > WriterHoldLimit) Flush();
+    if (count > WriterHoldLimit) {
+        WriteOrFatal(static_cast<std::int64_t>(blockPos_) + offset_, source, count);
+    } else {
+        const auto* bytes = static_cast<const std::uint8_t*>(source);
+        pending_.insert(pending_.end(), bytes, bytes + count);
+    }
     offset_ += static_cast<std::int32_t>(count);
+    if (done_) Flush();
 }
 
 void BlockWriter::Done() {
     if (offset_ < BlockHeaderSize + 4) {
-        std::uint8_t filler[4] = {0, 0, 0, 0};
         std::size_t missing = static_cast<std::size_t>(BlockHeaderSize + 4 - offset_);
-        SeekOrFatal(static_cast<std::int64_t>(blockPos_) + offset_);
-        WriteOrFatal(filler, missing);
+        pending_.insert(pending_.end(), missing, 0);
         offset_ = BlockHeaderSize + 4;
     }
+    Flush();
+    done_ = true;
+}
+
+void BlockWriter::Flush() {
+    if (pending_.empty()) return;
+    std::int64_t at = static_cast<std::int64_t>(blockPos_) + offset_ - static_cast<std::int64_t>(pending_.size());
+    WriteOrFatal(at, pending_.data(), pending_.size());
+    // The header is in the file now (written first, as always).
+    if (at == blockPos_) NoteHeaderWritten(BlockHeader::Decode(pending_.data()));
+    pending_.clear();
 }
 
 }  // namespace quirls

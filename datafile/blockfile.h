@@ -96,6 +96,9 @@ struct DataFile {
     // The one-entry header cache: position (-1 when empty) and the header read there.
     std::int32_t CachePos = -1;
     BlockHeader Cache;
+    // The Capacity of the block at HeaderPos, as read at open or last written (0: not
+    // known), so that rewriting the header block never reads its header first.
+    std::int32_t HeaderCapacity = 0;
 };
 
 extern DataFile Data;
@@ -172,7 +175,9 @@ private:
     std::uint16_t filled_ = 0;    // bytes the last refill delivered
 };
 
-// A sequential writer of one new block whose total length is known beforehand.
+// A sequential writer of one new block whose total length is known beforehand. The header
+// and the data go to the file in as few writes as the block's size allows (one for a block
+// up to 64 KiB), at the latest in Done: a block is complete in the file once Done returns.
 class BlockWriter {
 public:
     BlockWriter() = default;
@@ -181,13 +186,17 @@ public:
     void Init(std::int32_t& position, std::int32_t size, std::uint8_t type);
     // Writing beyond the block's capacity is fatal (it would overwrite the next block).
     void Put(const void* source, std::size_t count);
-    // Fills the data area up to 4 bytes when fewer were written.
+    // Fills the data area up to 4 bytes when fewer were written, and writes what is held.
     void Done();
 
 private:
+    void Flush();
+
     std::int32_t blockPos_ = 0;
-    std::int32_t offset_ = BlockHeaderSize;
+    std::int32_t offset_ = BlockHeaderSize;   // block offset after the last byte put
     std::int32_t capacity_ = 0;
+    std::vector<std::uint8_t> pending_;       // bytes not yet written, ending at offset_
+    bool done_ = false;                       // puts after Done are written at once
 };
 
 }  // namespace quirls

@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -114,9 +116,37 @@ bool MatchHere(const char* name, const char* mask) {
 // Sharing as DOS has it: a deny-all open holds an exclusive lock, every other open a shared
 // one, so while one handle holds deny-all every further open fails, and a deny-all open fails
 // while any other handle is open. A file system without flock support opens unlocked.
-bool TakeLock(int fd, int kind) {
-    if (flock(fd, kind | LOCK_NB) == 0) return true;
+// `locked` tells whether the lock is really held.
+bool TakeLock(int fd, int kind, bool* locked = nullptr) {
+    if (flock(fd, kind | LOCK_NB) == 0) {
+        if (locked) *locked = true;
+        return true;
+    }
+    if (locked) *locked = false;
     return errno != EWOULDBLOCK && errno != EINTR;
+}
+
+// The sizes of files held with an exclusive lock, by descriptor: nobody else can change such
+// a file, so its size is known from the writes through the descriptor alone. -2: the
+// descriptor holds no such file; -1: held, size not yet asked of the system. The program
+// touches files from one thread only.
+std::vector<std::int64_t> heldSizes;
+
+std::int64_t* HeldSize(int fd) {
+    if (fd < 0 || static_cast<std::size_t>(fd) >= heldSizes.size() || heldSizes[fd] == -2) return nullptr;
+    return &heldSizes[static_cast<std::size_t>(fd)];
+}
+
+void SetHeld(int fd, std::int64_t size) {
+    if (fd < 0) return;
+    if (static_cast<std::size_t>(fd) >= heldSizes.size()) heldSizes.resize(static_cast<std::size_t>(fd) + 1, -2);
+    heldSizes[static_cast<std::size_t>(fd)] = size;
+}
+
+// Bytes written at [position, position + count) may have made the file longer.
+void NoteWritten(int fd, std::int64_t position, std::size_t count) {
+    std::int64_t* size = HeldSize(fd);
+    if (size && *size >= 0 && count > 0) *size = std::max(*size, position + static_cast<std::int64_t>(count));
 }
 
 }  // namespace
@@ -127,14 +157,18 @@ int OpenFile(const std::string& path, OpenMode mode, FileHandle& handle) {
     int fd = ::open(path.c_str(), flags);
     if (fd < 0) return OpenError(path, errno);
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    bool known = fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return DosAccessDenied;
     }
-    if (!TakeLock(fd, mode == OpenMode::ReadWriteDenyAll ? LOCK_EX : LOCK_SH)) {
+    bool locked = false;
+    if (!TakeLock(fd, mode == OpenMode::ReadWriteDenyAll ? LOCK_EX : LOCK_SH, &locked)) {
         ::close(fd);
         return DosAccessDenied;
     }
+    // The size read before the lock was taken may be older than the lock: asked again later.
+    if (mode == OpenMode::ReadWriteDenyAll && locked) SetHeld(fd, -1);
     handle.fd = fd;
     return DosOk;
 }
@@ -173,6 +207,8 @@ long ReadFile(FileHandle handle, void* buffer, std::size_t count) {
 }
 
 long WriteFile(FileHandle handle, const void* buffer, std::size_t count) {
+    // The position is not known here: a held file's size is asked of the system again.
+    if (std::int64_t* size = HeldSize(handle.fd)) *size = -1;
     std::size_t done = 0;
     auto* p = static_cast<const char*>(buffer);
     while (done < count) {
@@ -186,14 +222,62 @@ long WriteFile(FileHandle handle, const void* buffer, std::size_t count) {
     return static_cast<long>(done);
 }
 
+long ReadFileAt(FileHandle handle, std::int64_t position, void* buffer, std::size_t count) {
+    if (position < 0) return -1;
+    std::size_t done = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::pread(handle.fd, p + done, count - done, static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+long WriteFileAt(FileHandle handle, std::int64_t position, const void* buffer, std::size_t count) {
+    return WriteFileAt(handle, position, buffer, count, nullptr, 0);
+}
+
+long WriteFileAt(FileHandle handle, std::int64_t position, const void* first, std::size_t firstCount,
+                 const void* second, std::size_t secondCount) {
+    if (position < 0) return -1;
+    const std::size_t count = firstCount + secondCount;
+    std::size_t done = 0;
+    while (done < count) {
+        // The pieces still to write after `done` bytes.
+        struct iovec pieces[2];
+        int used = 0;
+        if (done < firstCount) {
+            pieces[used++] = {const_cast<char*>(static_cast<const char*>(first)) + done, firstCount - done};
+            if (secondCount) pieces[used++] = {const_cast<void*>(second), secondCount};
+        } else {
+            pieces[used++] = {const_cast<char*>(static_cast<const char*>(second)) + (done - firstCount), count - done};
+        }
+        ssize_t n = ::pwritev(handle.fd, pieces, used, static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    NoteWritten(handle.fd, position, done);
+    if (done < count && done == 0) return -1;
+    return static_cast<long>(done);
+}
+
 bool SeekFile(FileHandle handle, std::int64_t position) {
     if (position < 0) return false;
     return ::lseek(handle.fd, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
 }
 
 std::int64_t FileSize(FileHandle handle) {
+    std::int64_t* held = HeldSize(handle.fd);
+    if (held && *held >= 0) return *held;
     struct stat st;
     if (fstat(handle.fd, &st) != 0) return -1;
+    if (held) *held = static_cast<std::int64_t>(st.st_size);
     return static_cast<std::int64_t>(st.st_size);
 }
 
@@ -203,6 +287,7 @@ int CommitFile(FileHandle handle) {
 }
 
 void CloseFile(FileHandle& handle) {
+    if (HeldSize(handle.fd)) SetHeld(handle.fd, -2);  // the number may name another file next
     if (handle.fd >= 0) ::close(handle.fd);  // closing drops the flock
     handle.fd = -1;
 }

@@ -50,7 +50,18 @@ long ReadFile(FileHandle handle, void* buffer, std::size_t count);
 long WriteFile(FileHandle handle, const void* buffer, std::size_t count);
 // Absolute position; false on failure (a negative position fails).
 bool SeekFile(FileHandle handle, std::int64_t position);
-// Size in bytes, or -1 on failure.
+// Reads and writes at an absolute position in one system call each, as a seek followed by
+// ReadFile or WriteFile would, except that the handle's own position is neither used nor
+// moved. A negative position fails (-1).
+long ReadFileAt(FileHandle handle, std::int64_t position, void* buffer, std::size_t count);
+long WriteFileAt(FileHandle handle, std::int64_t position, const void* buffer, std::size_t count);
+// Two pieces written back to back from `position`, in one call: the bytes the file ends up
+// with are those of two WriteFileAt calls. Returns the bytes moved of both, or -1.
+long WriteFileAt(FileHandle handle, std::int64_t position, const void* first, std::size_t firstCount,
+                 const void* second, std::size_t secondCount);
+// Size in bytes, or -1 on failure. While a handle holds its file with ReadWriteDenyAll no
+// other open can change the file, so the size is asked of the system once and then kept up
+// to date by the writes through that handle.
 std::int64_t FileSize(FileHandle handle);
 // Commit: everything written so far is on disk (fsync). 0 or an error code.
 int CommitFile(FileHandle handle);
