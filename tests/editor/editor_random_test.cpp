@@ -1,5 +1,6 @@
 // The view against its buffer: after long runs of editing keys, block commands and cursor
-// jumps, each followed by a complete Flush, every visible row shows exactly its line (in
+// jumps (some with a redraw cut short by a key typed ahead), each followed by a complete
+// Flush, every visible row shows exactly its line (in
 // the block colours where the block lies) and the cursor stands on its cell. Catches any
 // change, scroll or block move that forgets to mark a line.
 #include "editor/editor.h"
@@ -68,6 +69,13 @@ TEST(EditorRandom, ViewAlwaysShowsTheBuffer) {
             if (ed.blockMode) (rng() % 2 ? ed.CopyBlock() : ed.DeleteBlock());
         } else if (ed.clipboard->LineCount() > 0 && ed.clipboard->LineCount() < 5) {
             ed.Paste();
+        }
+        if (rng() % 8 == 0) {
+            // A key typed ahead stops the redraw part way; the rest waits for a later Flush,
+            // across whatever that key changes or scrolls.
+            QueueKey(keys[rng() % std::size(keys)]);
+            ed.Flush();
+            ed.HandleKey(ReadKey());
         }
         ed.Flush();
         ExpectViewShowsBuffer(view, buffer, ed, step);
