@@ -2,6 +2,7 @@
 // the free chain's choices, the sequential reader and writer, the version upgrade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -385,6 +386,53 @@ TEST_F(BlockFileTest, WriterFillsShortBlocksAndRefusesOverflow) {
     over.Init(pos2, 10, BlockTypeBody);
     std::uint8_t eleven[11] = {};
     EXPECT_THROW(over.Put(eleven, 11), FatalError);
+}
+
+TEST_F(BlockFileTest, LargeWriterBlockAndTheCacheMatchTheFile) {
+    CreateAndOpen();
+    // A block much larger than what the writer holds at once, in pieces below, at and above it.
+    std::vector<std::uint8_t> data(200000);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    std::int32_t pos = 0;
+    BlockWriter writer;
+    writer.Init(pos, 200000, BlockTypeBody);
+    const std::size_t pieces[] = {1, 70000, 65536, 17};
+    std::size_t at = 0;
+    for (std::size_t n : pieces) {
+        writer.Put(data.data() + at, n);
+        at += n;
+    }
+    writer.Put(data.data() + at, data.size() - at);
+    writer.Done();
+    EXPECT_EQ(DataFileSize(), pos + BlockHeaderSize + 200000);
+    auto raw = ReadAll(file_);
+    ASSERT_EQ(raw.size(), static_cast<std::size_t>(pos) + BlockHeaderSize + 200000);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), raw.begin() + pos + BlockHeaderSize));
+    EXPECT_EQ(BlockHeader::Decode(raw.data() + pos).Used, 200000);
+    Data.CachePos = -1;
+    EXPECT_EQ(LoadBlock(pos), data);
+
+    // A freed block whose header is in the cache, taken whole by a writer: once Done has
+    // returned, the cache shows what the file holds.
+    std::vector<std::uint8_t> record(300, 7);
+    std::int32_t freed = 0;
+    AllocWriteBlock(record.data(), freed, 300, BlockTypeBody);
+    FreeBlock(freed);
+    EXPECT_EQ(ReadBlockHeader(freed).BlockType, BlockTypeFree);
+    std::int32_t reused = 0;
+    BlockWriter again;
+    again.Init(reused, 250, BlockTypeWordList);
+    ASSERT_EQ(reused, freed);
+    again.Put(data.data(), 250);
+    again.Done();
+    BlockHeader cached = ReadBlockHeader(reused);
+    raw = ReadAll(file_);
+    BlockHeader onFile = BlockHeader::Decode(raw.data() + reused);
+    EXPECT_EQ(cached.BlockType, BlockTypeWordList);
+    EXPECT_EQ(onFile.BlockType, BlockTypeWordList);
+    EXPECT_EQ(cached.Capacity, onFile.Capacity);
+    EXPECT_EQ(cached.Used, 250);
+    EXPECT_EQ(onFile.Used, 250);
 }
 
 TEST_F(BlockFileTest, ReaderPastTheEndOfTheFileIsFatalNotGarbage) {

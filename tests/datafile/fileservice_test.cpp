@@ -91,6 +91,61 @@ TEST_F(FileServiceTest, ReadWriteSeekSizeCommit) {
     EXPECT_FALSE(FileExists(Path("f")));
 }
 
+TEST_F(FileServiceTest, PositionedReadsAndWritesLeaveThePositionAlone) {
+    FileHandle h;
+    ASSERT_EQ(CreateFile(Path("f"), h, 0600), DosOk);
+    ASSERT_EQ(WriteFile(h, "hello world", 11), 11);
+    ASSERT_TRUE(SeekFile(h, 2));
+    EXPECT_EQ(WriteFileAt(h, 6, "W", 1), 1);
+    // Two pieces land back to back, and a write past the end leaves zeros in the gap.
+    EXPECT_EQ(WriteFileAt(h, 11, "ab", 2, "cde", 3), 5);
+    EXPECT_EQ(WriteFileAt(h, 20, "!", 1), 1);
+    char buf[32] = {};
+    EXPECT_EQ(ReadFileAt(h, 0, buf, sizeof buf), 21);   // short at the end, no error
+    EXPECT_EQ(std::string(buf, 21), std::string("hello Worldabcde\0\0\0\0!", 21));
+    EXPECT_EQ(ReadFileAt(h, 21, buf, 4), 0);
+    EXPECT_EQ(ReadFileAt(h, -1, buf, 4), -1);
+    EXPECT_EQ(WriteFileAt(h, -1, "x", 1), -1);
+    // The sequential position is still where the seek put it.
+    char seq[4] = {};
+    EXPECT_EQ(ReadFile(h, seq, 3), 3);
+    EXPECT_EQ(std::string(seq, 3), "llo");
+    CloseFile(h);
+}
+
+TEST_F(FileServiceTest, SizeOfAHeldFileFollowsEveryWriteAndNoOtherFile) {
+    Touch("held", "1234567");
+    Touch("other", "abc");
+    FileHandle held;
+    ASSERT_EQ(OpenFile(Path("held"), OpenMode::ReadWriteDenyAll, held), DosOk);
+    EXPECT_EQ(FileSize(held), 7);
+    EXPECT_EQ(WriteFileAt(held, 2, "xx", 2), 2);           // inside: no change
+    EXPECT_EQ(FileSize(held), 7);
+    EXPECT_EQ(WriteFileAt(held, 5, "abc", 3, "de", 2), 5); // two pieces past the end
+    EXPECT_EQ(FileSize(held), 10);
+    ASSERT_TRUE(SeekFile(held, 10));
+    EXPECT_EQ(WriteFile(held, "tail", 4), 4);               // a sequential write counts too
+    EXPECT_EQ(FileSize(held), 14);
+    CloseFile(held);
+    EXPECT_EQ(std::filesystem::file_size(Path("held")), 14u);
+
+    // The next file on the same descriptor number has its own size.
+    FileHandle next;
+    ASSERT_EQ(OpenFile(Path("other"), OpenMode::ReadWriteDenyAll, next), DosOk);
+    EXPECT_EQ(FileSize(next), 3);
+    CloseFile(next);
+
+    // Shared opens are asked every time: another handle may have written.
+    FileHandle a, b;
+    ASSERT_EQ(OpenFile(Path("other"), OpenMode::ReadWrite, a), DosOk);
+    ASSERT_EQ(OpenFile(Path("other"), OpenMode::ReadWrite, b), DosOk);
+    EXPECT_EQ(FileSize(a), 3);
+    EXPECT_EQ(WriteFileAt(b, 3, "defg", 4), 4);
+    EXPECT_EQ(FileSize(a), 7);
+    CloseFile(a);
+    CloseFile(b);
+}
+
 TEST_F(FileServiceTest, StampsAreModificationTimesPackedInTwoSecondSteps) {
     Touch("f");
     DateTime when{2024, 2, 29, 0, 13, 45, 31, 0};
