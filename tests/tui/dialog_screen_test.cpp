@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
 
 #include "tests/screenlib/screentest.h"
 
@@ -307,9 +309,25 @@ TEST(BoxScreen, ProgressOverZeroItemsShowsOneShade) {
     EXPECT_EQ(Result(s), "filled=1");
 }
 
+// The exit status of a program that tmux has not reaped: tmux 3.3 sometimes marks a pane
+// dead at the end of its output and never collects the status of the program, which stays a
+// zombie of the server. Its status is field 52 of /proc/PID/stat; -1 when it is gone.
+int ZombieExitCode(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::size_t close = all.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(all.substr(close + 1));
+    std::string field;
+    for (int n = 3; n <= 52 && fields >> field; ++n)
+        if (n == 52) return (std::atoi(field.c_str()) >> 8) & 0xFF;
+    return -1;
+}
+
 TEST(BoxScreen, FatalErrorLeavesTwoLinesAtTheBottomAndExits255) {
     TmuxSession s(Host("fatal 'File corrupted: BADSIG'"));
     ASSERT_TRUE(s.WaitForText("Press Enter to return to DOS")) << s.Text();
+    const std::string pid = s.Display("#{pane_pid}");
     EXPECT_EQ(s.Line(24), "Fatal error: File corrupted: BADSIG");
     EXPECT_EQ(s.Line(25), "Press Enter to return to DOS");
     EXPECT_EQ(s.Line(10), "screen content");   // the screen scrolled up two lines
@@ -318,7 +336,8 @@ TEST(BoxScreen, FatalErrorLeavesTwoLinesAtTheBottomAndExits255) {
     s.SendKeys("Enter");
     ASSERT_TRUE(s.WaitForExit());
     // tmux may see the pane close a moment before it has the exit status.
-    EXPECT_TRUE(s.WaitUntil([&] { return s.ExitStatus() == 255; }, 3000)) << s.ExitStatus();
+    EXPECT_TRUE(s.WaitUntil([&] { return s.ExitStatus() == 255 || ZombieExitCode(pid) == 255; }, 3000))
+        << s.ExitStatus() << " " << ZombieExitCode(pid);
 }
 
 }  // namespace
