@@ -418,9 +418,12 @@ void MenuBarKey(KeyText& key, MenuBar& bar) {
             MenuIdle();
             continue;
         }
-        if (KeyWaiting()) {
+        if (bar.FoundByShortcut) {
+            // The shortcut that opened this title is handled before any key typed after
+            // it; reading on would lose the shortcut and swallow the next key.
+        } else if (KeyWaiting()) {
             key = ReadKey();
-        } else if (!bar.FoundByShortcut) {
+        } else {
             key = MouseKey;
             for (int i = 0; i < 50 && MouseLeftDown && LeftClicks == 0; ++i) WaitMs(10);
         }

@@ -247,6 +247,16 @@ TEST_F(Bar, AltLettersShortcutsAndArrowsReachTheirItems) {
     }
 }
 
+TEST_F(Bar, ShortcutRunsBeforeAKeyTypedAfterIt) {
+    // Fast typing: the shortcut arrives with the next key already waiting behind it.
+    KeyText key = ExtendedKey(0x3D);
+    QueueKey(kDown);
+    MenuBarKey(key, *bar);
+    EXPECT_EQ(ran, std::vector<std::string>{"two"});
+    ASSERT_TRUE(KeyWaiting());
+    EXPECT_EQ(ReadKey(), kDown);
+}
+
 TEST_F(Bar, KeysOfNobodyDoNothingAndReadNoInput) {
     // Nothing is queued: a lookup that opened anything would wait for input and throw.
     for (KeyText key : {KeyText("a"), ExtendedKey(0x44), NoShortcut, KeyText(), MouseKey}) {
