@@ -8,6 +8,7 @@
 #include "datafile/settings.h"
 #include "platform/clock.h"
 #include "platform/country.h"
+#include "platform/desqview.h"
 #include "platform/files.h"
 #include "platform/programdir.h"
 #include "platform/keyboard.h"
@@ -104,7 +105,10 @@ bool OpenOrCreateDataFile(const std::string& dataFile) {
     // fail after the open's half-second retry and then create it all the same.
     int error = FileExists(dataFile) ? OpenDataFile(dataFile) : DosFileNotFound;
     if (error == DosAccessDenied) {
-        Delay(1000);
+        // Under a multitasker the holder is likely a monitor in another window: give it
+        // time to finish its scan. The terminal is not taken yet, so the multitasker's
+        // wait is a plain sleep too: both give the time to the other programs.
+        Delay(DesqviewPresent ? 2500 : 1000);
         error = OpenDataFile(dataFile);
         if (error == DosAccessDenied) {
             ReportWarning(Text("Access to ") + TextFromPath(dataFile) + " denied!");
@@ -162,6 +166,17 @@ void TakeDownMainScreen() {
 
 namespace {
 
+// A warning before the screen is taken over (the data file held by another program) still
+// comes as a box: the terminal is taken for the box alone and given back.
+void WarningBeforeScreen(const Text& text) {
+    if (StartTerminal() != TerminalStart::Started) {
+        ConsoleLine(ToUtf8(text));
+        return;
+    }
+    Warning(text);
+    StopTerminal();
+}
+
 void Shutdown() {
     TakeDownMainScreen();
     CloseDataFile();
@@ -177,8 +192,12 @@ void Shutdown() {
 
 int RunQuirls(const std::vector<std::string>& parameters) {
     // Load-time initialisation: country information first; the keyboard's Insert state,
-    // the mouse and the video state come with the terminal.
+    // the mouse and the video state come with the terminal. The multitasker is looked for
+    // before the data file is opened: the open's access-denied retry and the direct-video
+    // choice both depend on it.
     LoadCountryInfo();
+    DetectDesqview();
+    SetWarningHandler(WarningBeforeScreen);
 
     AlarmHandOffAtStart();
     if (!LocateProgramFiles()) {

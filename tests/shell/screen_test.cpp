@@ -2,9 +2,14 @@
 // clicks, help, the exit handler and the reminder run.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "tests/screenlib/screentest.h"
 #include "tui/palette.h"
 
@@ -294,6 +299,42 @@ TEST(ScreenReminderRun, NothingDueEndsByItself) {
     // The user's screen is back (the alternate screen is left) with the goodbye on it.
     EXPECT_TRUE(s.WaitForText("Thank you for using Quirls.")) << s.Text();
     EXPECT_EQ(s.Text().find("Alt+letter=Menu"), std::string::npos) << s.Text();
+}
+
+TEST(ScreenStart, HeldDataFileIsRetriedAfterTheMultitaskersWaitThenRefused) {
+    // The program waits for a go-ahead file so that the data file is held before it starts;
+    // it runs in tmux, which is the multitasker it looks for.
+    // A short data directory, so that the warning's whole text fits its box.
+    std::filesystem::path dataHome =
+        std::filesystem::temp_directory_path() / ("qsh" + std::to_string(std::random_device{}() % 1000000));
+    screentest::SessionOptions options;
+    options.env = {{"XDG_DATA_HOME", dataHome.string()}};
+    TmuxSession s("sh -c 'while [ ! -e \"$HOME/go\" ]; do sleep 0.05; done; exec " + Quirls() + "'", options);
+    ASSERT_TRUE(s.Started());
+    std::filesystem::path dir = dataHome / "quirls";
+    std::filesystem::create_directories(dir);
+    std::string data = (dir / "QUIRLS.DAT").string();
+    { std::ofstream(data) << "held by another program"; }
+    FileHandle held;
+    ASSERT_EQ(OpenFile(data, OpenMode::ReadWriteDenyAll, held), DosOk);
+
+    auto start = std::chrono::steady_clock::now();
+    { std::ofstream(s.Home() + "/go") << "go"; }
+    ASSERT_TRUE(s.WaitForText("Access to ", 20000)) << s.Text();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Two opens with their half-second retry around the 2,500 ms wait; a plain 1,000 ms
+    // delay would have answered after about two seconds.
+    EXPECT_GE(seconds, 3.0);
+    EXPECT_NE(s.Text().find("QUIRLS.DAT denied!"), std::string::npos) << s.Text();
+    s.SendKeys("Enter");
+    ASSERT_TRUE(s.WaitForExit()) << s.Text();
+    EXPECT_EQ(s.ExitStatus(), 0);
+    CloseFile(held);
+    // Nothing of the held file was changed.
+    std::ifstream in(data);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "held by another program");
+    std::filesystem::remove_all(dataHome);
 }
 
 }  // namespace
