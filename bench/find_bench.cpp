@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/resource.h>
+
 #include "bench/quirlgen.h"
 #include "datafile/blockfile.h"
 #include "datafile/settings.h"
@@ -91,9 +93,44 @@ int main(int argc, char** argv) {
     const std::string grepCommand = "grep -c -i -F '" + std::string(bench::RarePhrase) + "' " + textFile + " > /dev/null";
     int grepStatus = 0;
     const double grep = Best(15, [&] { grepStatus = std::system(grepCommand.c_str()); });
+    {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        for (int i = 0; i < 20; ++i) {
+            TheGroup() = Group();
+            GivenWords finder(bench::RarePhrase);
+            RunFind(finder);
+        }
+        getrusage(RUSAGE_SELF, &after);
+        rusage cb{}, ca{};
+        getrusage(RUSAGE_CHILDREN, &cb);
+        for (int i = 0; i < 20; ++i) grepStatus = std::system(grepCommand.c_str());
+        getrusage(RUSAGE_CHILDREN, &ca);
+        auto cpu = [](const rusage& a, const rusage& b) {
+            return (b.ru_utime.tv_sec - a.ru_utime.tv_sec) + (b.ru_stime.tv_sec - a.ru_stime.tv_sec) +
+                   ((b.ru_utime.tv_usec - a.ru_utime.tv_usec) + (b.ru_stime.tv_usec - a.ru_stime.tv_usec)) / 1e6;
+        };
+        std::printf("CPU per run: word find %.4f s, GNU grep (with its start) %.4f s; ratio %.2f\n", cpu(before, after) / 20,
+                    cpu(cb, ca) / 20, cpu(before, after) / cpu(cb, ca));
+    }
     if (grepStatus != 0) std::printf("grep failed (status %d)\n", grepStatus);
     std::printf("word find \"%s\" over %d quirls: %.4f s (%zu found); GNU grep -i over the texts: %.4f s; ratio %.2f\n",
                 bench::RarePhrase, count, find, found, grep, find / grep);
+
+    // The first find after a save: the file has grown, so the scan maps it afresh.
+    double afterSave = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        TheGroup() = Group();
+        editor.SetText(bench::QuirlLines(7, i));
+        CurrentQuirlSettings.Init();
+        SaveNewQuirl();
+        auto begin = std::chrono::steady_clock::now();
+        GivenWords finder(bench::RarePhrase);
+        RunFind(finder);
+        afterSave = std::min(afterSave, Seconds(begin));
+    }
+    std::printf("word find right after a save (the file mapped afresh): %.4f s; ratio to GNU grep %.2f\n", afterSave,
+                afterSave / grep);
 
     std::size_t loaded = 0;
     const double all = Best(3, [&] {

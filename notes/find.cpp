@@ -103,24 +103,43 @@ struct DecodedWords {
 struct StoredWords {
     const std::uint8_t* bytes;
     std::size_t count;
+    std::size_t readable;   // bytes that may be read from `bytes` (the view goes on past the list)
     std::size_t size() const { return count; }
     std::uint16_t operator[](std::size_t i) const {
         return static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     }
 };
 
-// True when `first` may occur among the stored hashes: four hashes are tested at a time in
-// one 64-bit word (a lane equal to `first` becomes zero, which the borrow trick finds).
-// Most word lists hold no hash of the phrase, so this is where a word search spends its time.
+// Eight stored hashes side by side.
+typedef std::uint16_t HashLanes __attribute__((vector_size(16)));
+
+bool AnyLane(HashLanes lanes) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &lanes, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// True when `first` occurs among the stored hashes, eight at a time. Most word lists hold
+// no hash of the phrase, so this is where a word search spends its time. The last few
+// hashes are read as a full eight when the view holds the bytes after them (a block header
+// or the next block always follows), their extra lanes masked off.
 bool MayHold(const StoredWords& words, std::uint16_t first) {
-    constexpr std::uint64_t Ones = 0x0001000100010001ULL, Highs = 0x8000800080008000ULL;
-    const std::uint64_t pattern = first * Ones;
+    HashLanes pattern = {first, first, first, first, first, first, first, first};
     std::size_t i = 0;
-    for (; i + 4 <= words.count; i += 4) {
-        std::uint64_t v;
-        std::memcpy(&v, words.bytes + 2 * i, 8);   // the file is little-endian, as are we
-        const std::uint64_t x = v ^ pattern;
-        if (((x - Ones) & ~x & Highs) != 0) return true;
+    for (; i + 8 <= words.count; i += 8) {
+        HashLanes v;
+        std::memcpy(&v, words.bytes + 2 * i, sizeof v);   // the file is little-endian, as are we
+        if (AnyLane(v == pattern)) return true;
+    }
+    const std::size_t rest = words.count - i;
+    if (rest == 0) return false;
+    if (2 * i + sizeof(HashLanes) <= words.readable) {
+        static constexpr HashLanes LaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
+        const std::uint16_t r = static_cast<std::uint16_t>(rest);
+        const HashLanes restLanes = {r, r, r, r, r, r, r, r};
+        HashLanes v;
+        std::memcpy(&v, words.bytes + 2 * i, sizeof v);
+        return AnyLane((v == pattern) & (LaneIndex < restLanes));
     }
     for (; i < words.count; ++i)
         if (words[i] == first) return true;
@@ -226,16 +245,26 @@ public:
         DecodeWordList(bytes, list);
     }
 
-    // Reads the next record's word-list link and starts fetching that list, so the walk's
-    // next hop and its word list arrive while the current quirl is being tested (the list
-    // walk is otherwise one memory latency per quirl). Only touches memory.
-    void TouchWordsOf(std::int32_t position) {
+    // Starts fetching what the walk will want next, touching memory only: the next record's
+    // word list, and the stretch of the view just below the next record. Quirls are written
+    // record last, so the list runs from the file's end towards its start and the records
+    // to come, with their word lists, usually lie right below the one at hand; fetching
+    // them early overlaps the hops, which are otherwise one memory latency each.
+    void TouchAhead(std::int32_t position) {
         if (!map_.Covers(position, BlockHeaderSize + 12)) return;
-        const std::int32_t index = GetI32(map_.Data() + position + BlockHeaderSize + 8);
+        const std::uint8_t* data = map_.Data();
+        const std::int32_t index = GetI32(data + position + BlockHeaderSize + 8);
         if (map_.Covers(index, 128)) {
-            __builtin_prefetch(map_.Data() + index);
-            __builtin_prefetch(map_.Data() + index + 64);
+            __builtin_prefetch(data + index);
+            __builtin_prefetch(data + index + 64);
         }
+        // The stretch [position - ReadAhead, position) is fetched once: `fetchedDownTo_`
+        // marks how far down it has been fetched; a hop elsewhere starts a new stretch.
+        const std::int64_t want = std::max<std::int64_t>(0, position - ReadAhead);
+        if (position > fetchedFrom_ || position < fetchedDownTo_) fetchedDownTo_ = position;
+        fetchedFrom_ = position;
+        for (std::int64_t at = fetchedDownTo_ - CacheLine; at >= want; at -= CacheLine) __builtin_prefetch(data + at);
+        fetchedDownTo_ = std::min(fetchedDownTo_, want);
     }
 
     // The stored hashes of a word list in place, with the count cut as DecodeWordList
@@ -245,7 +274,8 @@ public:
         if (!View(position, 0, bytes)) return false;
         std::size_t count = bytes.size() < 2 ? 0 : (bytes[0] | (static_cast<std::size_t>(bytes[1]) << 8));
         count = std::min({count, static_cast<std::size_t>(MaxIndexedWords), bytes.size() < 2 ? 0 : (bytes.size() - 2) / 2});
-        words = StoredWords{bytes.data() + 2, count};
+        words = StoredWords{bytes.data() + 2, count,
+                            bytes.size() < 2 ? 0 : static_cast<std::size_t>(map_.Data() + map_.Size() - (bytes.data() + 2))};
         return true;
     }
 
@@ -272,6 +302,9 @@ private:
         bytes = {header + BlockHeaderSize, static_cast<std::size_t>(used)};
         return true;
     }
+
+    static constexpr std::int64_t ReadAhead = 4096, CacheLine = 64;
+    std::int64_t fetchedFrom_ = -1, fetchedDownTo_ = 0;
 
     static FileMap& SharedView() {
         static FileMap view;
@@ -327,7 +360,7 @@ std::size_t RunFind(Finder& finder) {
                 ReportFatal("File corrupted: QLOOP");
             }
             QuirlRecord record = reader.Record(position);
-            reader.TouchWordsOf(record.NextQuirl);
+            reader.TouchAhead(record.NextQuirl);
             ++finder.examined;
             ui.Progress(finder.examined);
             if (ProjectActive(record.Project) && finder.Matches(record, position)) {
@@ -338,9 +371,8 @@ std::size_t RunFind(Finder& finder) {
                     TheEditorLink().Redraw();
                 } else {
                     group.AddMember(position);
-                    if (found % 10 == 0) group.UpdateStatus();
                 }
-                ++found;
+                if (++found % 10 == 0) group.UpdateStatus();
             }
             position = record.NextQuirl;
         }
@@ -431,10 +463,11 @@ void DueReminderFinder::Finish(std::size_t) {
     if (AlarmHooks().HandOff) AlarmHooks().HandOff();
 }
 
-void AllFinder::Finish(std::size_t found) {
-    // The quirls found: the group's size, except that the group stops at 65,535 members;
-    // with nothing found the group keeps its old members, whose number says nothing.
-    if (found > 0) Settings.QuirlCount = static_cast<std::int32_t>(found);
+void AllFinder::Finish(std::size_t) {
+    // The walk has just counted every quirl in the list: that is what QuirlCount means. The
+    // group's size is not: quirls of inactive projects are left out of it, the group stops
+    // at 65,535 members, and a walk that finds nothing leaves the old group.
+    Settings.QuirlCount = examined;
 }
 
 // --- Commands ---------------------------------------------------------------------------

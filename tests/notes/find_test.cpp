@@ -190,15 +190,18 @@ TEST_F(Scan, UnindexedQuirlsAndInactiveProjectsAreNeverFound) {
     ASSERT_EQ(TheGroup().MemberCount(), 1);
     EXPECT_EQ(TheGroup().Member(1).Position, plain);
 
+    Settings.QuirlCount = 7;   // a count gone wrong is set right by Load all
     LoadAllCommand();
     EXPECT_EQ(TheGroup().MemberCount(), 2);   // the unindexed one, not project 3
     EXPECT_FALSE(TheGroup().Contains(ReadQuirlRecord(plain).NextQuirl));
-    EXPECT_EQ(Settings.QuirlCount, 2);
+    // The count is the file's quirls, the inactive project's included, not the group's size.
+    EXPECT_EQ(Settings.QuirlCount, 3);
 
     Projects.ProjectActive[0] = 0;   // project 0 has its own switch too
     LoadAllCommand();
     EXPECT_EQ(TheGroup().MemberCount(), 2);   // nothing found: the group stays
     EXPECT_EQ(ui.informs.back(), "Found no matching quirls.");
+    EXPECT_EQ(Settings.QuirlCount, 3);
 }
 
 TEST_F(Scan, DueRemindersAreThoseBeforeNow) {
