@@ -2,6 +2,8 @@
 // directory. Prints one line per measure with the goal it is held against.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -21,14 +23,19 @@ namespace {
 constexpr int QuirlCount = 100000;
 constexpr double GoalPerSecond = 20000;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+// Wall-clock and processor time of one measure: on a loaded machine the processor time
+// shows what the code itself costs.
+struct Stopwatch {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    std::clock_t cpu = std::clock();
+};
 
-void Report(const char* what, int quirls, double seconds) {
+void Report(const char* what, int quirls, const Stopwatch& since) {
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since.wall).count();
+    double cpuSeconds = static_cast<double>(std::clock() - since.cpu) / CLOCKS_PER_SEC;
     double rate = quirls / seconds;
-    std::printf("%s %d quirls: %.0f quirls/s in %.2f s (goal %.0f quirls/s, ratio %.2f)\n", what, quirls, rate,
-                seconds, GoalPerSecond, rate / GoalPerSecond);
+    std::printf("%s %d quirls: %.0f quirls/s in %.2f s (goal %.0f quirls/s, ratio %.2f); processor %.2f s, %.0f quirls/s\n",
+                what, quirls, rate, seconds, GoalPerSecond, rate / GoalPerSecond, cpuSeconds, quirls / cpuSeconds);
 }
 
 }  // namespace
@@ -60,16 +67,17 @@ int main() {
         file += "~\n";
     }
 
-    auto start = std::chrono::steady_clock::now();
-    ImportGroupText(file, "~", false, true);
-    double importSeconds = Seconds(start);
-    Report("import", Settings.QuirlCount, importSeconds);
+    fs::path in = dir / "import.txt";
+    std::ofstream(in, std::ios::binary) << file;
+
+    Stopwatch importing;
+    ImportGroupFile(TextFromPath(in.string()), "~", false, true);
+    Report("import", Settings.QuirlCount, importing);
 
     fs::path out = dir / "export.txt";
-    start = std::chrono::steady_clock::now();
+    Stopwatch exporting;
     WriteGroupFile(TextFromPath(out.string()), "~", true);
-    double exportSeconds = Seconds(start);
-    Report("export", TheGroup().MemberCount(), exportSeconds);
+    Report("export", TheGroup().MemberCount(), exporting);
     std::printf("export file %.1f MB, import file %.1f MB\n", fs::file_size(out) / 1e6, file.size() / 1e6);
 
     TheGroup().GoToMember(0);

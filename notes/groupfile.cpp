@@ -7,7 +7,9 @@
 // point leaves the data file consistent with the quirls imported so far.
 #include "notes/groupfile.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,9 +41,20 @@ constexpr std::size_t ExportBufferSize = 4096;
 constexpr std::size_t RecognitionBytes = 2000;
 
 // Buffered writes to the export file; after the first failure nothing more is written.
+// The file is made with an exclusive create, so a file that appears between the test for
+// an existing one and the create is never overwritten.
 class ExportWriter {
 public:
-    explicit ExportWriter(FileHandle file) : file_(file) { buffer_.reserve(ExportBufferSize); }
+    ~ExportWriter() { Close(); }
+    // 0 when made, EEXIST when the name exists, another errno value otherwise.
+    int Create(const std::string& path) {
+        errno = 0;
+        file_ = std::fopen(path.c_str(), "wbx");
+        if (file_ == nullptr) return errno != 0 ? errno : EIO;
+        std::setvbuf(file_, nullptr, _IONBF, 0);   // the buffer is this writer's own
+        buffer_.reserve(ExportBufferSize);
+        return 0;
+    }
     bool Put(const std::string& bytes) {
         if (failed_) return false;
         buffer_ += bytes;
@@ -49,16 +62,20 @@ public:
         return !failed_;
     }
     bool Flush() {
-        if (!failed_ && !buffer_.empty()) {
-            long written = WriteFile(file_, buffer_.data(), buffer_.size());
-            failed_ = written != static_cast<long>(buffer_.size());
-        }
+        if (!failed_ && !buffer_.empty())
+            failed_ = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size();
         buffer_.clear();
         return !failed_;
     }
+    void Close() {
+        if (file_ == nullptr) return;
+        Flush();
+        std::fclose(file_);
+        file_ = nullptr;
+    }
 
 private:
-    FileHandle file_;
+    std::FILE* file_ = nullptr;
     std::string buffer_;
     bool failed_ = false;
 };
@@ -111,9 +128,15 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     return ok;
 }
 
+// An unknown figure (-1) neither stops the import nor counts as running out.
 bool DiskHasRoom() {
     std::int64_t free = FreeSpace(Data.Name);
-    return free < 0 || free > ImportDiskReserve;   // an unknown figure does not stop the import
+    return free < 0 || free > ImportDiskReserve;
+}
+
+bool DiskRanOut() {
+    std::int64_t free = FreeSpace(Data.Name);
+    return free >= 0 && free < ImportDiskReserve;
 }
 
 // The free-space test between the quirls of one file. The figure is read again whenever
@@ -129,7 +152,7 @@ public:
             written_ = 0;
             quirls_ = 0;
         }
-        return free_ < 0 || free_ > ImportDiskReserve;
+        return free_ < 0 || free_ >= ImportDiskReserve;
     }
     void Saved(const std::vector<Text>& lines) {
         std::int64_t bytes = 512;
@@ -179,13 +202,12 @@ bool WriteGroupFile(const Text& fileName, const Text& separator, bool withSettin
         ReportWarning("File already exists.  Aborting.");
         return false;
     }
-    FileHandle file;
-    if (CreateFile(path, file) != DosOk) {
-        ReportWarning(UnableToOpenText(fileName));
+    ExportWriter writer;
+    if (int error = writer.Create(path); error != 0) {
+        ReportWarning(error == EEXIST ? Text("File already exists.  Aborting.") : UnableToOpenText(fileName));
         return false;
     }
 
-    ExportWriter writer(file);
     group.GoToMember(0);
     group.GoToMember(1);
     EditorLink& editor = TheEditorLink();
@@ -205,8 +227,7 @@ bool WriteGroupFile(const Text& fileName, const Text& separator, bool withSettin
         group.StepGroup(+1);
         if (group.CurrentIndex() == 0) break;
     }
-    writer.Flush();
-    CloseFile(file);
+    writer.Close();
     return true;
 }
 
@@ -289,9 +310,11 @@ void ImportGroupText(std::string bytes, const Text& separator, bool includeSepar
             // Nothing to save; the New record is left empty for the next quirl.
             editor.ClearText();
         } else {
-            // Saving adds the quirl to the end of the group and empties the New record. It is
-            // not shown on the way: at thousands of quirls a second nobody could see it.
+            // Saving adds the quirl to the end of the group and empties the New record; the
+            // new quirl is shown, then the New record again, so the screen follows the import.
             group.SaveCurrent(true);
+            group.StepGroup(-1);
+            group.GoToMember(0);
             disk.Saved(lines);
             freshSettings = true;
         }
@@ -308,18 +331,22 @@ bool ImportMatchingFiles(const Text& fileName, const Text& separator, bool inclu
     std::string directory = DirectoryOf(pattern);
     std::vector<DirEntry> entries;
     std::vector<std::string> files;
+    bool anyReadable = false;
     if (FindFiles(pattern, AttrReadOnly | AttrArchive, entries) == DosOk) {
         for (const DirEntry& entry : entries) {
             if (entry.attributes & AttrDirectory) continue;
-            // A file that cannot be read counts as not there, so that the question about the
-            // New record is asked only when something will be imported.
-            FileHandle probe;
-            if (OpenFile(directory + entry.name, OpenMode::ReadOnly, probe) != DosOk) continue;
-            CloseFile(probe);
             files.push_back(directory + entry.name);
+            FileHandle probe;
+            if (!anyReadable && OpenFile(files.back(), OpenMode::ReadOnly, probe) == DosOk) {
+                CloseFile(probe);
+                anyReadable = true;
+            }
         }
     }
-    if (files.empty()) {
+    // When no match can be read the import ends here, before the question about the New
+    // record, whose answer could throw away text for nothing. Otherwise a match that cannot
+    // be read gets its own warning when its turn comes.
+    if (!anyReadable) {
         ReportWarning(UnableToOpenText(fileName));
         return false;
     }
@@ -343,7 +370,7 @@ bool ImportMatchingFiles(const Text& fileName, const Text& separator, bool inclu
         if (!DiskHasRoom()) break;
         ImportGroupFile(TextFromPath(file), separator, includeSeparator, readSettings);
     }
-    if (!DiskHasRoom()) ReportWarning("Ran out of disk space!");
+    if (DiskRanOut()) ReportWarning("Ran out of disk space!");
     return true;
 }
 

@@ -135,6 +135,19 @@ TEST_F(GroupFileTest, BadImportNamesWarnAndStoreNothing) {
     EXPECT_EQ(TheEditorLink().LineCount(), 1u);   // nothing was asked, nothing junked
 }
 
+// Among several matches, one that cannot be read gets its warning and the others import.
+TEST_F(GroupFileTest, AnUnreadableMatchIsReportedAndTheOthersImport) {
+    WriteBytes("a1.txt", "first\n~\n");
+    WriteBytes("a2.txt", "x\n");
+    WriteBytes("a3.txt", "third\n~\n");
+    std::filesystem::permissions(dir / "a2.txt", std::filesystem::perms::none);
+    if (std::ifstream(dir / "a2.txt").is_open()) GTEST_SKIP() << "permissions do not hold for this user";
+    ASSERT_TRUE(ImportMatchingFiles(Path("a*.txt"), Text("~"), false, true));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], UnableToOpenText(Path("a2.txt")));
+    EXPECT_EQ(Members().size(), 2u);
+}
+
 TEST_F(GroupFileTest, ExportRefusesAnExistingFileAndAnUncreatableOne) {
     Store({Text("keep")}, Defaults());
     WriteBytes("exists.txt", "old contents");

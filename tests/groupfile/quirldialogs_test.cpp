@@ -11,6 +11,7 @@
 #include "notes/projects.h"
 #include "notes/quirldialogs.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 #include "tui/dialog.h"
 
 namespace quirls {
@@ -29,9 +30,14 @@ void Keys(std::initializer_list<KeyText> keys) {
 
 // The screen as it stood when F1 was pressed in a field.
 std::vector<std::string> HelpScreen;
+std::vector<std::vector<unsigned char>> HelpScreenAttrs;
 void CaptureScreen(const Text&) {
     HelpScreen.clear();
-    for (int row = 1; row <= ScreenRows; ++row) HelpScreen.push_back(ScreenRowUtf8(row));
+    HelpScreenAttrs.clear();
+    for (int row = 1; row <= ScreenRows; ++row) {
+        HelpScreen.push_back(ScreenRowUtf8(row));
+        HelpScreenAttrs.push_back(ScreenRowAttrs(row));
+    }
 }
 bool ScreenHas(const std::string& text) {
     for (const std::string& row : HelpScreen)
@@ -139,6 +145,30 @@ TEST_F(QuirlDialogsTest, ReminderTypedIsStoredAndQueued) {
     auto got = Members();
     EXPECT_EQ(got[0].record.HasReminder, 1);
     EXPECT_EQ(got[0].settings.Activate, At(2027, 12, 25, 10, 30));
+}
+
+// The date field stands out from the dialog on a monochrome screen (a new data file's), empty
+// or holding a date: its 15 cells in 07h inside the dialog's 70h, the cursor at its start.
+TEST_F(QuirlDialogsTest, ReminderFieldIsVisibleOnAMonochromeScreen) {
+    const std::uint8_t savedColor = IsColor;
+    IsColor = 0;
+    Store({Text("remind me")}, Defaults());
+    for (DateStamp activate : {DateStamp{0}, At(2027, 3, 1, 12, 0)}) {
+        SCOPED_TRACE(activate);
+        Show(1);
+        CurrentQuirlSettings.Activate = activate;
+        Keys({F1, Esc});
+        EditReminderDate();
+        ASSERT_FALSE(HelpScreen.empty());
+        // The dialog of 53 x 13 is centred: frame at column 14, row 7; the field at (2, 6).
+        const int row = 7 + 6, col = 14 + 2;
+        const auto& attrs = HelpScreenAttrs[row - 1];
+        EXPECT_EQ(attrs[col - 2], 0x70);
+        for (int c = col; c < col + 15; ++c) EXPECT_EQ(attrs[c - 1], 0x07) << c;
+        EXPECT_EQ(attrs[col + 15 - 1], 0x70);
+        if (activate != 0) EXPECT_NE(HelpScreen[row - 1].find("03/01/27 12:00"), std::string::npos);
+    }
+    IsColor = savedColor;
 }
 
 TEST_F(QuirlDialogsTest, EscapeInTheReminderDialogKeepsTheDateButTouches) {
