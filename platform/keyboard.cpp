@@ -62,6 +62,15 @@ int ApplyHeadMouse() {
     return n;
 }
 
+// The waits keep the mouse state current, as the driver's handler did at interrupt time:
+// mouse reports with no key behind them are applied (a loop that waits for a release sees
+// it). Reports ahead of a key stay for KeyWaiting, which keeps the order the two came in.
+bool ApplyMouseWithNoKeyBehind() {
+    for (const auto& e : queue)
+        if (e.kind != InputEvent::Mouse) return false;
+    return ApplyHeadMouse() > 0;
+}
+
 std::uint8_t LockBits() {
     return static_cast<std::uint8_t>((decoder.NumLock() ? ShiftNumLock : 0) | (InsertMode ? ShiftInsert : 0));
 }
@@ -97,18 +106,21 @@ void SetNumLock(bool on) { decoder.SetNumLock(on); }
 
 void GiveTimeSlice() {
     Flush();
-    if (!queue.empty()) return;
+    if (ApplyMouseWithNoKeyBehind() || !queue.empty()) return;
     PumpInput(100);
+    ApplyMouseWithNoKeyBehind();
 }
 
 void WaitMs(int ms) {
     Flush();
+    ApplyMouseWithNoKeyBehind();
     if (!TerminalActive() || ms <= 0) return;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0) return;
         PumpInput(static_cast<int>(left));
+        ApplyMouseWithNoKeyBehind();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -28,6 +29,11 @@ std::string UniqueName() {
     std::random_device rd;
     return "qt" + std::to_string(rd() % 1000000) + "_" + std::to_string(counter++);
 }
+
+// The title the launching shell gives the pane once the program has ended: this prefix,
+// then the exit status (128 + n after signal n).
+constexpr char ExitTitle[] = "quirls-exit-status:";
+const std::string ExitTitleEscape = std::string("\\033]2;") + ExitTitle;
 
 // PC colour order from the ANSI one.
 constexpr int PcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -135,10 +141,16 @@ TmuxSession::TmuxSession(const std::string& command, SessionOptions options) : s
                       " LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=" + ShellQuote(home_);
     for (const auto& [name, value] : options.env) env += " " + name + "=" + ShellQuote(value);
     std::string workdir = options.workdir.empty() ? home_ : options.workdir;
-    std::string inner = "cd " + ShellQuote(workdir) + " && exec " + env + " " + command;
+    // The program runs under a small shell that outlives it. tmux closes a pane the moment
+    // its process ends, dropping output still on its way through the pseudo-terminal; here
+    // the shell waits for the program, then writes its exit status as the pane title (which
+    // tmux reads only after everything the program wrote) and stays, keeping the last screen
+    // where it was.
+    std::string inner = "cd " + ShellQuote(workdir) + " && " + env + " " + command + "; s=$?; printf '" +
+                        ExitTitleEscape + "%d\\033\\\\' \"$s\"; exec sleep 2147483647";
     std::string cmd = "tmux -L " + server_ + " -f /dev/null start-server \\; set-option -g remain-on-exit on \\; " +
                       "new-session -d -x " + std::to_string(options.cols) + " -y " + std::to_string(options.rows) +
-                      " -s main " + ShellQuote(inner) + " 2>&1";
+                      " -s main /bin/sh -c " + ShellQuote(inner) + " 2>&1";
     Run(cmd);
     started_ = !Display("#{pane_id}").empty();
 }
@@ -293,11 +305,27 @@ std::pair<int, int> TmuxSession::Cursor() {
 }
 
 bool TmuxSession::CursorVisible() { return Display("#{cursor_flag}") == "1"; }
-bool TmuxSession::Exited() { return Display("#{pane_dead}") == "1"; }
+bool TmuxSession::Exited() { return ExitStatus() >= 0; }
 
 int TmuxSession::ExitStatus() {
-    if (!Exited()) return -1;
-    return std::atoi(Display("#{pane_dead_status}").c_str());
+    std::string state = Display("#{pane_title}\n#{pane_dead}\n#{pane_dead_status}");
+    std::size_t nl = state.find('\n');
+    std::string title = state.substr(0, nl);
+    if (title.starts_with(ExitTitle)) return std::atoi(title.c_str() + sizeof ExitTitle - 1);
+    // The launching shell itself ended (killed from outside): tmux's own record.
+    std::size_t nl2 = nl == std::string::npos ? nl : state.find('\n', nl + 1);
+    if (nl2 != std::string::npos && state.substr(nl + 1, nl2 - nl - 1) == "1" && nl2 + 1 < state.size())
+        return std::atoi(state.c_str() + nl2 + 1);
+    return -1;
+}
+
+int TmuxSession::ProgramPid() {
+    std::string shell = Display("#{pane_pid}");
+    if (shell.empty()) return -1;
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+    int pid = -1;
+    if (children >> pid) return pid;
+    return -1;
 }
 
 }  // namespace quirls::screentest

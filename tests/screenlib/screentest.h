@@ -9,9 +9,10 @@
 //   EXPECT_EQ(s.AttrAt(1, 1), 0x1F);               // PC attribute of a cell
 //
 // Every session has a tmux server of its own (-L), a fresh temporary HOME with
-// XDG_DATA_HOME=$HOME/.local/share, LC_ALL=C.UTF-8, and remain-on-exit on, so the screen and
-// the exit status can be read after the program ends. The destructor kills the server and
-// removes the temporary directory. Waits poll the screen; none sleeps a fixed time.
+// XDG_DATA_HOME=$HOME/.local/share and LC_ALL=C.UTF-8. The program runs under a shell that
+// waits for it and then stays, so everything the program wrote is on the screen, and its
+// exit status known, once Exited() is true. The destructor kills the server and removes the
+// temporary directory. Waits poll the screen; none sleeps a fixed time.
 #pragma once
 
 #include <functional>
@@ -55,7 +56,7 @@ public:
     void Click(int col, int row, int button = 0);
 
     // Polls until `text` appears on the screen (any row; after the program ended, also in
-    // the history), or the timeout passes.
+    // the history, where its own scrolling may have put it), or the timeout passes.
     bool WaitForText(const std::string& text, int timeoutMs = 10000);
     // Polls until row `row` (1-based) holds `text` starting at column `col`.
     bool WaitForTextAt(int col, int row, const std::string& text, int timeoutMs = 10000);
@@ -78,8 +79,12 @@ public:
     std::pair<int, int> Cursor();                // 1-based column, row
     bool CursorVisible();
     std::string Display(const std::string& format);  // tmux display -p
+    // The program has ended and everything it wrote has reached the screen.
     bool Exited();
-    int ExitStatus();                            // -1 while running
+    int ExitStatus();                            // -1 while running; 128 + n after signal n
+    // The program's own process id (the pane's process is the shell that started it); -1
+    // once it has ended.
+    int ProgramPid();
 
     // A tmux command against this session's server, returning its output.
     std::string Tmux(const std::string& args);

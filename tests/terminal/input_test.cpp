@@ -81,6 +81,30 @@ TEST_F(Input, AClickAfterAKeyWaitsUntilTheKeyIsRead) {
     EXPECT_EQ(LeftClicks, 1);
 }
 
+// A loop that waits for the button to come up (GiveTimeSlice or WaitMs on each turn) must
+// see the release, or it never ends; a report ahead of a key still waits for KeyWaiting.
+TEST_F(Input, WaitsApplyMouseReportsThatNoKeyFollows) {
+    QueueMousePress(5, 5);
+    KeyWaiting();
+    ASSERT_TRUE(MouseLeftDown);
+    QueueMouseRelease(6, 5);
+    GiveTimeSlice();
+    EXPECT_FALSE(MouseLeftDown);
+    EXPECT_EQ(LeftClicks, 1);
+    QueueMouseClick(7, 5, true);
+    WaitMs(10);
+    EXPECT_EQ(RightClicks, 1);
+
+    QueueMouseClick(8, 5);
+    QueueKeys("k");
+    GiveTimeSlice();
+    WaitMs(10);
+    EXPECT_EQ(LeftReleaseCol, 6);
+    EXPECT_FALSE(KeyWaiting());
+    EXPECT_EQ(LeftReleaseCol, 8);
+    EXPECT_TRUE(KeyWaiting());
+}
+
 TEST_F(Input, DragFollowsThePointerWithTheButtonHeld) {
     QueueMousePress(5, 5);
     QueueMouseDrag(6, 7);

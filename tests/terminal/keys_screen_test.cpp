@@ -190,13 +190,37 @@ class TerminalRestore : public ::testing::TestWithParam<const char*> {};
 TEST_P(TerminalRestore, AfterASignalEveryModeIsTakenBack) {
     TmuxSession session(BuildPath("tests/keytest/keytest"));
     ASSERT_TRUE(session.WaitForText("Quirls key test"));
-    std::string pid = session.Display("#{pane_pid}");
-    ASSERT_FALSE(pid.empty());
-    session.Tmux(std::string("run-shell 'kill -") + GetParam() + " " + pid + "'");
+    int pid = session.ProgramPid();
+    ASSERT_GT(pid, 0);
+    session.Tmux(std::string("run-shell 'kill -") + GetParam() + " " + std::to_string(pid) + "'");
     ASSERT_TRUE(session.WaitForExit());
+    EXPECT_GE(session.ExitStatus(), 128) << "ended by the signal, not by itself";
     EXPECT_EQ(session.Display("#{alternate_on},#{keypad_flag},#{keypad_cursor_flag},#{mouse_sgr_flag},#{mouse_any_flag}"),
               "0,0,0,0,0")
         << GetParam();
+}
+
+// A stop from outside (Ctrl-Z is a key in raw mode, so only kill -TSTP stops it): the user's
+// terminal comes back while the program is stopped, and the program's screen with its modes
+// when it continues.
+TEST_F(KeyTest, StoppedFromOutsideGivesTheTerminalBackUntilContinued) {
+    int pid = session.ProgramPid();
+    ASSERT_GT(pid, 0);
+    const std::string modes = "#{alternate_on},#{keypad_flag},#{mouse_sgr_flag}";
+    session.Tmux("run-shell 'kill -TSTP " + std::to_string(pid) + "'");
+    auto state = [&] {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t close = all.rfind(')');
+        return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
+    };
+    if (!session.WaitUntil([&] { return state() == 'T'; }, 5000))
+        GTEST_SKIP() << "the process did not stop (state " << state() << "): no stop signals here";
+    EXPECT_TRUE(session.WaitUntil([&] { return session.Display(modes) == "0,0,0"; })) << session.Display(modes);
+    session.Tmux("run-shell 'kill -CONT " + std::to_string(pid) + "'");
+    EXPECT_TRUE(session.WaitUntil([&] { return session.Display(modes) == "1,1,1"; })) << session.Display(modes);
+    EXPECT_TRUE(session.WaitForText("Quirls key test"));   // repainted
+    EXPECT_EQ(Send("F5", 1), "00,3F SCAN 00 SHIFT 80");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestore, ::testing::Values("TERM", "HUP", "INT", "SEGV"));
