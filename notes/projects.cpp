@@ -25,11 +25,6 @@ constexpr std::size_t LabelWidth = 20;
 int EntryRow(int project) { return 3 + 2 * ((project - 1) % 7); }
 int EntryColumnIndex(int project) { return (project - 1) / 7; }
 
-void PutText(int col, int row, const Text& text) {
-    for (std::size_t i = 0; i < text.size(); ++i)
-        PutCell(col + static_cast<int>(i), row, Cell{text[i], TextAttr});
-}
-
 }  // namespace
 
 Text ProjectLabel(std::uint8_t project) {
@@ -69,7 +64,7 @@ ProjectField::ProjectField(int x, int y, std::uint8_t& project, int popupColumn,
 void ProjectField::Draw() {
     Text shown = PadRight(ProjectLabel(*project_).substr(0, LabelWidth), LabelWidth);
     shown += static_cast<char>(UpDownMark);
-    PutText(x, y, shown);
+    PutCellText(x, y, shown, TextAttr);
     hitLeft = x - 9;
     hitRight = x + static_cast<int>(LabelWidth);
     hitTop = hitBottom = y;

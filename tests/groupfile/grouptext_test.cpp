@@ -5,23 +5,13 @@
 #include <vector>
 
 #include "datafile/settings.h"
+#include "groupfile_fixture.h"
 #include "notes/grouptext.h"
 #include "platform/country.h"
 #include "tui/datetime.h"
 
 namespace quirls {
 namespace {
-
-DateStamp At(int year, int month, int day, int hour, int minute, int second = 0) {
-    DateTime when;
-    when.year = year;
-    when.month = month;
-    when.day = day;
-    when.hour = hour;
-    when.minute = minute;
-    when.second = second;
-    return PackDateTime(when);
-}
 
 struct ReadQuirl {
     QuirlSettings settings;
