@@ -38,7 +38,7 @@ int AskWithButtons(const Text& question, int count, const Text& items, int itemW
         // Each button is drawn as a box two wider than its item, with two blanks between.
         const int width = std::max<int>(static_cast<int>(question.size()), count * (itemWidth + 4)) + 6;
         Dialog dialog(width, 7);
-        dialog.WriteAt(3, 1, question);
+        dialog.WriteAt(2, 1, question);
         dialog.Add(std::make_unique<ButtonBar>(3, 3, choice, count, items, itemWidth, helpKey));
         dialog.DrawAll();
         dialog.Run(key);
@@ -106,7 +106,7 @@ bool ScreenNotesUi::AskDeleteAll(std::uint16_t groupSize, bool& confirmEach, OnP
     KeyText key;
     {
         Dialog dialog(48, 12);
-        dialog.WriteAt(3, 1, Text("This will physically DELETE ") + NumberToText(groupSize) + Text(" Quirls!"));
+        dialog.WriteAt(2, 1, Text("This will physically DELETE ") + NumberToText(groupSize) + Text(" Quirls!"));
         dialog.Add(std::make_unique<CheckBox>(3, 3, confirm, "Confirm each delete", "GrDl1"_help));
         dialog.WriteAt(3, 5, "On Protected Quirls");
         dialog.Add(std::make_unique<ChoiceField>(3, 6, 3, protect, 3, "Always Delete Never Delete  Ask", 14,
@@ -140,7 +140,7 @@ std::optional<Text> ScreenNotesUi::AskFindWords(const Text& text, FindHistory& h
     KeyText key;
     {
         Dialog dialog(54, 10);
-        dialog.WriteAt(3, 1, "Find words:");
+        dialog.WriteAt(2, 1, "Find words:");
         dialog.Add(std::make_unique<HistoryField>(3, 2, words, history));
         dialog.WriteAt(3, 4, "Combine words with AND or OR.");
         dialog.WriteAt(3, 5, "Use UpArrow for previous find words.");
@@ -157,7 +157,7 @@ bool ScreenNotesUi::AskDateRanges(DateRanges& ranges) {
     KeyText key;
     {
         Dialog dialog(68, 18);
-        dialog.WriteAt(3, 1, "Find quirls by dates");
+        dialog.WriteAt(2, 1, "Find quirls by dates");
         dialog.WriteAt(3, 3, "Find quirls that have creation, last modified and reminder dates");
         dialog.WriteAt(3, 4, "in the indicated range:");
         struct Row {
