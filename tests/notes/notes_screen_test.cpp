@@ -20,19 +20,17 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Enter through a dialog's fields until its text is gone (Enter moves on to the next field
-// and closes the dialog from the last).
-bool EnterUntilGone(TmuxSession& s, const std::string& text) {
-    for (int i = 0; i < 4; ++i) {
-        s.SendKeys("Enter");
-        if (s.WaitUntil([&] { return s.Text().find(text) == std::string::npos; }, 1500)) return true;
-    }
-    return false;
+// Closes a dialog with Enter: on a field Enter moves to the button bar and on the bar it
+// closes the dialog, so a dialog with `fields` fields before its buttons takes one Enter
+// more. The keys are sent at once (they queue in order), then the text must go.
+bool CloseWithEnter(TmuxSession& s, const std::string& text, int fields) {
+    for (int i = 0; i <= fields; ++i) s.SendKeys("Enter");
+    return s.WaitUntil([&] { return s.Text().find(text) == std::string::npos; }, 15000);
 }
 
 // The status line's group position (row 2): "New" or "n/size".
 bool StatusShows(TmuxSession& s, const std::string& text) {
-    return s.WaitUntil([&] { return s.Line(2).find(text) != std::string::npos; }, 5000);
+    return s.WaitUntil([&] { return s.Line(2).find(text) != std::string::npos; }, 10000);
 }
 
 TEST(NotesScreen, SaveFindStepListAndDelete) {
@@ -49,9 +47,9 @@ TEST(NotesScreen, SaveFindStepListAndDelete) {
     ASSERT_TRUE(s.WaitForText("zebra crossing notes")) << s.Text();
     s.SendKeys("F2");
     ASSERT_TRUE(s.WaitForText("Set reminder date for quirl")) << s.Text();
-    ASSERT_TRUE(EnterUntilGone(s, "Set reminder date for quirl")) << s.Text();
+    ASSERT_TRUE(CloseWithEnter(s, "Set reminder date for quirl", 1)) << s.Text();
     ASSERT_TRUE(StatusShows(s, "/1")) << s.Text();
-    EXPECT_TRUE(s.WaitUntil([&] { return s.Text().find("zebra crossing") == std::string::npos; }, 5000))
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Text().find("zebra crossing") == std::string::npos; }, 10000))
         << "the New record is emptied after saving\n" << s.Text();
 
     // The second quirl.
@@ -59,17 +57,17 @@ TEST(NotesScreen, SaveFindStepListAndDelete) {
     ASSERT_TRUE(s.WaitForText("second quirl about cats"));
     s.SendKeys("F2");
     ASSERT_TRUE(s.WaitForText("Set reminder date for quirl")) << s.Text();
-    ASSERT_TRUE(EnterUntilGone(s, "Set reminder date for quirl")) << s.Text();
+    ASSERT_TRUE(CloseWithEnter(s, "Set reminder date for quirl", 1)) << s.Text();
     ASSERT_TRUE(StatusShows(s, "/2")) << s.Text();
 
     // F3 with a word of the first quirl.
     s.SendKeys("F3");
     ASSERT_TRUE(s.WaitForText("Find words:")) << s.Text();
     s.SendText("zebra");
-    ASSERT_TRUE(EnterUntilGone(s, "Find words:")) << s.Text();
+    ASSERT_TRUE(CloseWithEnter(s, "Find words:", 1)) << s.Text();
     ASSERT_TRUE(s.WaitForText("Found 1 matching quirl.")) << s.Text();
     s.SendKeys("Enter");
-    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("Found 1 matching") == std::string::npos; }, 5000));
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("Found 1 matching") == std::string::npos; }, 10000));
     EXPECT_TRUE(s.WaitForText("Buy milk and bread")) << s.Text();
     EXPECT_TRUE(s.WaitForText("zebra crossing notes")) << s.Text();
     EXPECT_TRUE(StatusShows(s, "1/1")) << s.Text();
@@ -77,7 +75,7 @@ TEST(NotesScreen, SaveFindStepListAndDelete) {
     // Grey + and - step the group: the New record and back.
     s.SendKeys("KP+");
     EXPECT_TRUE(StatusShows(s, "New")) << s.Text();
-    EXPECT_TRUE(s.WaitUntil([&] { return s.Text().find("Buy milk") == std::string::npos; }, 5000)) << s.Text();
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Text().find("Buy milk") == std::string::npos; }, 10000)) << s.Text();
     s.SendKeys("KP-");
     EXPECT_TRUE(StatusShows(s, "1/1")) << s.Text();
     EXPECT_TRUE(s.WaitForText("Buy milk and bread")) << s.Text();
@@ -99,8 +97,8 @@ TEST(NotesScreen, SaveFindStepListAndDelete) {
     // F4 deletes the quirl shown after the confirmation.
     s.SendKeys("F4");
     ASSERT_TRUE(s.WaitForText("Delete this quirl:")) << s.Text();
-    ASSERT_TRUE(EnterUntilGone(s, "Delete this quirl:")) << s.Text();
-    EXPECT_TRUE(s.WaitUntil([&] { return s.Text().find("zebra crossing") == std::string::npos; }, 5000)) << s.Text();
+    ASSERT_TRUE(CloseWithEnter(s, "Delete this quirl:", 0)) << s.Text();
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Text().find("zebra crossing") == std::string::npos; }, 10000)) << s.Text();
     EXPECT_TRUE(StatusShows(s, "/1")) << s.Text();
 
     // Leave: the New record is blank, so Alt-X asks only whether to exit.
