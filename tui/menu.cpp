@@ -326,6 +326,9 @@ void RunPullDown(KeyText& key, PullDown& menu) {
             PullDownKey(key, menu);
             // A held button with nothing else to do must not spin.
             if (mouseOnly && key == MouseKey) GiveTimeSlice();
+            // A click the menu did not take lay outside it and chooses nothing. Left pending,
+            // it would be offered again at once, turn after turn, keeping the processor busy.
+            if (LeftClicks > 0 && key != EnterKey && key != EscapeKey) LeftClicks = 0;
         } else {
             GiveTimeSlice();
             MenuIdle();

@@ -126,6 +126,35 @@ TEST_F(Menus, ClickOnAnItemRowChoosesItAndTheFrameDoesNot) {
     EXPECT_EQ(ran, std::vector<std::string>{"badge"});
 }
 
+TEST_F(Menus, ScrolledMenuTakesClicksOnlyOnTheRowsItShows) {
+    // 30 items showing 10: the frame closes on screen row 13. Row 14 lies under it, where
+    // item 11 would stand if every item were shown; clicking there chooses nothing.
+    auto menu = Numbered(30, 10);
+    QueueMouseClick(7, 14);
+    QueueMouseClick(7, 13);
+    QueueMouseClick(7, 12);   // the tenth row: item 10
+    KeyText key;
+    RunPopup(key, *menu);
+    ASSERT_NE(menu->Chosen, nullptr);
+    EXPECT_EQ(menu->Chosen->Value, 10);
+}
+
+TEST_F(Menus, ClickOutsideAPopupIsDroppedNotKeptPending) {
+    // The click comes alone; Escape only once the menu waits idle again. A click left
+    // pending would be offered to the menu turn after turn without a pause (the idle
+    // procedure never runs, so this test would not end) and then reach whatever lies under
+    // it once the menu closed.
+    auto menu = Sample();
+    QueueMouseClick(70, 20);
+    SetMenuIdle([] { QueueKey(EscapeKey); });
+    KeyText key;
+    RunPopup(key, *menu);
+    SetMenuIdle(nullptr);
+    EXPECT_EQ(key, EscapeKey);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(LeftClicks, 0);
+}
+
 TEST_F(Menus, ScrollingMenuPagesAndWraps) {
     auto menu = Numbered(30, 10);
     OpenPullDown(*menu);
