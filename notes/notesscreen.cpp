@@ -141,9 +141,9 @@ std::optional<Text> ScreenNotesUi::AskFindWords(const Text& text, FindHistory& h
     {
         Dialog dialog(54, 10);
         dialog.WriteAt(2, 1, "Find words:");
-        dialog.Add(std::make_unique<HistoryField>(3, 2, words, history));
-        dialog.WriteAt(3, 4, "Combine words with AND or OR.");
-        dialog.WriteAt(3, 5, "Use UpArrow for previous find words.");
+        dialog.Add(std::make_unique<HistoryField>(2, 2, words, history));
+        dialog.WriteAt(2, 4, "Combine words with AND or OR.");
+        dialog.WriteAt(2, 5, "Use UpArrow for previous find words.");
         dialog.AddOkCancel(choice);
         dialog.Run(key);
     }
@@ -158,8 +158,8 @@ bool ScreenNotesUi::AskDateRanges(DateRanges& ranges) {
     {
         Dialog dialog(68, 18);
         dialog.WriteAt(2, 1, "Find quirls by dates");
-        dialog.WriteAt(3, 3, "Find quirls that have creation, last modified and reminder dates");
-        dialog.WriteAt(3, 4, "in the indicated range:");
+        dialog.WriteAt(2, 3, "Find quirls that have creation, last modified and reminder dates");
+        dialog.WriteAt(2, 4, "in the indicated range:");
         struct Row {
             const char* label;
             PackedDateTime* from;
@@ -174,14 +174,14 @@ bool ScreenNotesUi::AskDateRanges(DateRanges& ranges) {
         const std::uint8_t pickerAttr = PaletteAttr(15);
         int y = 6;
         for (const Row& row : rows) {
-            dialog.WriteAt(3, y, row.label);
-            dialog.Add(std::make_unique<DateField>(21, y, *row.from, pickerAttr, row.fromHelp));
-            dialog.WriteAt(36, y, " and ");
-            dialog.Add(std::make_unique<DateField>(42, y, *row.to, pickerAttr, row.toHelp));
+            dialog.WriteAt(2, y, row.label);
+            dialog.Add(std::make_unique<DateField>(20, y, *row.from, pickerAttr, row.fromHelp));
+            dialog.WriteAt(35, y, " and ");
+            dialog.Add(std::make_unique<DateField>(41, y, *row.to, pickerAttr, row.toHelp));
             y += 2;
         }
-        dialog.WriteAt(3, 12, "Press F10 for Calendar");
-        dialog.WriteAt(3, 13, Text("Date format: ") + DateTimeHint());
+        dialog.WriteAt(2, 12, "Press F10 for Calendar");
+        dialog.WriteAt(2, 13, Text("Date format: ") + DateTimeHint());
         dialog.AddOkCancel(choice);
         dialog.Run(key);
     }
