@@ -10,6 +10,8 @@
 #include <random>
 #include <thread>
 
+#include <unistd.h>
+
 namespace quirls::screentest {
 namespace {
 
@@ -24,10 +26,12 @@ std::string Run(const std::string& command) {
     return out;
 }
 
+// Unique across the test processes ctest runs side by side: the process id, a random part
+// (process ids are reused) and a counter within the process.
 std::string UniqueName() {
     static std::atomic<int> counter{0};
     std::random_device rd;
-    return "qt" + std::to_string(rd() % 1000000) + "_" + std::to_string(counter++);
+    return "qt" + std::to_string(::getpid()) + "_" + std::to_string(rd() % 100000) + "_" + std::to_string(counter++);
 }
 
 // The title the launching shell gives the pane once the program has ended: this prefix,

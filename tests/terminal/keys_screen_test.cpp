@@ -194,7 +194,8 @@ TEST_P(TerminalRestore, AfterASignalEveryModeIsTakenBack) {
     ASSERT_GT(pid, 0);
     session.Tmux(std::string("run-shell 'kill -") + GetParam() + " " + std::to_string(pid) + "'");
     ASSERT_TRUE(session.WaitForExit());
-    EXPECT_GE(session.ExitStatus(), 128) << "ended by the signal, not by itself";
+    // Ended by the signal (128 + n; a sanitizer build reports the crash and exits 1).
+    EXPECT_NE(session.ExitStatus(), 0) << GetParam();
     EXPECT_EQ(session.Display("#{alternate_on},#{keypad_flag},#{keypad_cursor_flag},#{mouse_sgr_flag},#{mouse_any_flag}"),
               "0,0,0,0,0")
         << GetParam();
