@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ protected:
         Country = CountryInfo{};
         SetClockOverride(FixedNowTime());
         dir = std::filesystem::temp_directory_path() /
-              ("quirls-groupfile-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+              ("quirls-groupfile-" + std::to_string(std::random_device{}()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
