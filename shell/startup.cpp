@@ -183,6 +183,9 @@ void Shutdown() {
     HidePointer();
     // Leaving the alternate screen gives the user's shell screen and cursor back.
     StopTerminal();
+    // No screen from here on: what the alarm hand-off reports goes to the console.
+    SetWarningHandler(nullptr);
+    SetFatalHandler(nullptr);
     TextAttr = 0x07;
     WriteGoodbye();
     AlarmHandOffAtEnd();
@@ -192,9 +195,11 @@ void Shutdown() {
 
 int RunQuirls(const std::vector<std::string>& parameters) {
     // Load-time initialisation: country information first; the keyboard's Insert state,
-    // the mouse and the video state come with the terminal. The multitasker is looked for
-    // before the data file is opened: the open's access-denied retry and the direct-video
-    // choice both depend on it.
+    // the mouse and the video state come with the terminal, which is taken only after the
+    // data file is open (entering it is the saving of the user's screen, and what the open
+    // writes on the console must stay on that screen). The multitasker is looked for before
+    // the data file is opened: the open's access-denied retry and the direct-video choice
+    // both depend on it.
     LoadCountryInfo();
     DetectDesqview();
     SetWarningHandler(WarningBeforeScreen);
