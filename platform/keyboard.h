@@ -11,7 +11,9 @@
 // poll on the terminal. Reading or testing the input also updates the mouse state
 // (platform/mouse.h). Input is one stream: a mouse event queued before a key is applied
 // before that key is seen; KeyWaiting answers false in the call that applied it, so a
-// loop of "key waiting? else click pending?" sees events in the order they came.
+// loop of "key waiting? else click pending?" sees events in the order they came. The waits
+// (GiveTimeSlice, WaitMs) apply mouse events that no key follows, so a loop that only
+// watches the mouse state (waiting for a release) sees it change.
 //
 // Headless mode (platform/headless.h): keys come only from the queue below. ReadKey on an
 // empty queue throws HeadlessInputExhausted, so a test that reads more keys than it queued
