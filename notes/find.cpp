@@ -316,6 +316,14 @@ private:
 
 ScanReader* activeScan = nullptr;
 
+// Makes `reader` the scan's for as long as it lives, also when a fatal error unwinds.
+struct ActiveScan {
+    explicit ActiveScan(ScanReader& reader) { activeScan = &reader; }
+    ~ActiveScan() { activeScan = nullptr; }
+    ActiveScan(const ActiveScan&) = delete;
+    ActiveScan& operator=(const ActiveScan&) = delete;
+};
+
 bool ProjectActive(std::uint8_t project) {
     return project < Projects.ProjectActive.size() && Projects.ProjectActive[project] != 0;
 }
@@ -351,14 +359,11 @@ std::size_t RunFind(Finder& finder) {
     std::size_t found = 0;
     {
         ScanReader reader;
-        activeScan = &reader;
+        ActiveScan active(reader);
         std::int32_t limit = QuirlListStepLimit();
         std::int32_t position = Data.Header.FirstQuirl;
         while (position != 0) {
-            if (finder.examined > limit) {
-                activeScan = nullptr;
-                ReportFatal("File corrupted: QLOOP");
-            }
+            if (finder.examined > limit) ReportFatal("File corrupted: QLOOP");
             QuirlRecord record = reader.Record(position);
             reader.TouchAhead(record.NextQuirl);
             ++finder.examined;
@@ -376,14 +381,15 @@ std::size_t RunFind(Finder& finder) {
             }
             position = record.NextQuirl;
         }
-        activeScan = nullptr;
     }
     ui.CloseProgress();
     TheEditorLink().Redraw();
     finder.Finish(found);
     if (found > 0) {
-        if (!Settings.ExpertMode) Ui().Inform(FoundMessage(group.MemberCount()));
-        if (Settings.ListFound) group.ListGroup();
+        // With ListFound the list window opens first and the message is shown over it.
+        const Text message = Settings.ExpertMode ? Text() : FoundMessage(group.MemberCount());
+        if (Settings.ListFound) group.ListGroup(message);
+        else if (!message.empty()) Ui().Inform(message);
     } else if (!Settings.ExpertMode && !finder.quiet) {
         Ui().Inform("Found no matching quirls.");
     }

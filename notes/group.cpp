@@ -243,17 +243,20 @@ bool Group::EnsureTitle(std::uint16_t index) {
     return true;
 }
 
-void Group::ListGroup() {
+void Group::ListGroup(const Text& message) {
     if (MemberCount() == 0) {
         ReportWarning("Group Empty!");
         return;
     }
     if (currentIndex_ == 0) GoToMember(1);
     else if (CurrentChanged()) SaveCurrent();
-    if (MemberCount() == 0 || currentIndex_ == 0) return;   // the save deleted the only member
+    if (MemberCount() == 0 || currentIndex_ == 0) {   // the save deleted the only member
+        if (!message.empty()) Ui().Inform(message);
+        return;
+    }
     const std::uint16_t opened = currentIndex_;
     listing_ = true;
-    std::optional<std::uint16_t> chosen = Ui().RunGroupList(*this);
+    std::optional<std::uint16_t> chosen = Ui().RunGroupList(*this, message);
     if (chosen && *chosen >= 1 && *chosen <= MemberCount()) GoToMember(*chosen);
     listing_ = false;
     if (currentIndex_ != opened) {

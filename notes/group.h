@@ -56,8 +56,8 @@ public:
     void SaveCurrent(bool fromImport = false);
     // Deletes the quirl shown (not the New record, not a protected quirl).
     void DeleteCurrent(bool ask);
-    // The list window over the members.
-    void ListGroup();
+    // The list window over the members; `message` is shown over it before it takes keys.
+    void ListGroup(const Text& message = Text());
     void DeleteAllInGroup();
     void UpdateStatus();
 

@@ -204,7 +204,7 @@ void ListBar::MoveTo(int target) {
     if (bar >= top + rows) top = static_cast<std::uint16_t>(bar - rows + 1);
 }
 
-std::optional<std::uint16_t> ScreenNotesUi::RunGroupList(Group& group) {
+std::optional<std::uint16_t> ScreenNotesUi::RunGroupList(Group& group, const Text& message) {
     const int lastRow = ScreenRows - 3;
     std::unique_ptr<Window> window = OpenWindow(1, 3, 77, lastRow);
     if (!window) return std::nullopt;
@@ -239,6 +239,7 @@ std::optional<std::uint16_t> ScreenNotesUi::RunGroupList(Group& group) {
     std::optional<std::uint16_t> result;
     bool done = false;
     draw();
+    if (!message.empty()) quirls::Inform(message);
     const int page = std::max(1, static_cast<int>(ScreenRows) - 6);
     while (!done) {
         KeyText key = WaitForInput();

@@ -28,7 +28,7 @@ public:
     EachDeleteAnswer AskEachDelete() override;
     bool AskDeleteProtected() override;
     bool EscapeWaiting() override;
-    std::optional<std::uint16_t> RunGroupList(Group& group) override;
+    std::optional<std::uint16_t> RunGroupList(Group& group, const Text& message) override;
     std::optional<Text> AskFindWords(const Text& text, FindHistory& history) override;
     bool AskDateRanges(DateRanges& ranges) override;
 

@@ -60,8 +60,12 @@ public:
     virtual bool EscapeWaiting() { return false; }
 
     // The list window over the group: returns the member index chosen with Enter or a
-    // double click, or nothing for Escape or the right button.
-    virtual std::optional<std::uint16_t> RunGroupList(Group& /*group*/) { return std::nullopt; }
+    // double click, or nothing for Escape or the right button. A `message` (the finder's
+    // "Found ..." line) is shown over the window once it is drawn, before it takes keys.
+    virtual std::optional<std::uint16_t> RunGroupList(Group& /*group*/, const Text& message) {
+        if (!message.empty()) Inform(message);
+        return std::nullopt;
+    }
 
     // The word dialog, starting with `text`; UpArrow in its field brings back older texts of
     // the history (the finder adds the confirmed text). Nothing when cancelled.

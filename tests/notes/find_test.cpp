@@ -159,6 +159,16 @@ TEST_F(Scan, WordSearchReplacesTheGroupAndShowsTheFirst) {
     ui.findTexts = {Text("zebra")};
     FindWordsCommand();
     EXPECT_TRUE(ui.informs.empty());
+
+    // With ListFound the list window opens and the message is shown over it.
+    Settings.ExpertMode = 0;
+    Settings.ListFound = 1;
+    ui.findTexts = {Text("cat")};
+    FindWordsCommand();
+    EXPECT_EQ(ui.listRuns, 1);
+    EXPECT_EQ(ui.listMessage, "Found 2 matching quirls.");
+    EXPECT_TRUE(ui.informs.empty());
+    Settings.ListFound = 0;
 }
 
 TEST_F(Scan, WordAtCursorStartsTheDialogWithTheWord) {

@@ -59,9 +59,10 @@ public:
         if (escapeAfter < 0) return false;
         return escapeAfter-- == 0;
     }
-    std::optional<std::uint16_t> RunGroupList(Group& group) override {
+    std::optional<std::uint16_t> RunGroupList(Group& group, const Text& message) override {
         ++listRuns;
         listOpenedAt = group.CurrentIndex();
+        listMessage = ToUtf8(message);
         for (std::uint16_t i = 1; i <= group.MemberCount(); ++i) group.EnsureTitle(i);
         return listChoice;
     }
@@ -93,6 +94,7 @@ public:
     int protectedAsked = 0;
     int escapeAfter = -1;
     std::optional<std::uint16_t> listChoice;
+    std::string listMessage;   // shown over the list window
     int listRuns = 0;
     std::uint16_t listOpenedAt = 0;
     std::deque<std::optional<Text>> findTexts;
