@@ -236,5 +236,20 @@ TEST(TerminalSize, BelowEightyByTwentyFiveTheProgramSaysSoAndEnds) {
     EXPECT_TRUE(session.WaitForText("Quirls needs a terminal of at least 80 columns and 25 rows."));
 }
 
+// The harness itself: what a program writes just before it ends is all on the screen once
+// Exited() says so, and the exit status is known at that moment (tmux alone drops output
+// still in the pseudo-terminal when the process ends, and reads status 0 for a while).
+TEST(Harness, OutputWrittenJustBeforeTheEndIsKeptWithTheExitStatus) {
+    for (int run = 0; run < 3; ++run) {
+        TmuxSession session("/bin/sh -c " + screentest::ShellQuote(
+                                                "i=0; while [ $i -lt 300 ]; do echo line $i; i=$((i+1)); done; "
+                                                "printf 'the last words'; exit 7"));
+        ASSERT_TRUE(session.WaitForExit());
+        EXPECT_EQ(session.ExitStatus(), 7);
+        EXPECT_NE(session.AllText().find("the last words"), std::string::npos) << run;
+        EXPECT_NE(session.Line(25).find("the last words"), std::string::npos) << session.Text();
+    }
+}
+
 }  // namespace
 }  // namespace quirls
