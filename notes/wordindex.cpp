@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "datafile/blockfile.h"
 #include "datafile/report.h"
+#include "notes/editorlink.h"
 
 namespace quirls {
 
@@ -43,13 +45,20 @@ void AddLineWords(const Text& line, WordList& list) {
     }
 }
 
-void BuildWordList(std::span<const Text> lines, WordList& list) {
+namespace {
+
+// Fills `list` from `count` lines given by `line(i)`, warning when the limit is reached.
+template <class LineAt>
+void BuildFrom(std::size_t count, LineAt line, WordList& list) {
     list.WordCount = 0;
-    for (const Text& line : lines) {
-        if (list.WordCount >= MaxIndexedWords) break;
-        AddLineWords(line, list);
-    }
+    for (std::size_t i = 0; i < count && list.WordCount < MaxIndexedWords; ++i) AddLineWords(line(i), list);
     if (list.WordCount >= MaxIndexedWords) ReportWarning("Unable to full index this quirl");
+}
+
+}  // namespace
+
+void BuildWordList(std::span<const Text> lines, WordList& list) {
+    BuildFrom(lines.size(), [&](std::size_t i) -> const Text& { return lines[i]; }, list);
 }
 
 std::vector<std::uint8_t> EncodeWordList(const WordList& list) {
@@ -73,20 +82,10 @@ void DecodeWordList(std::span<const std::uint8_t> bytes, WordList& list) {
     list.WordCount = static_cast<std::uint16_t>(count);
 }
 
-}  // namespace quirls
-
 // --- Editor text and storage -----------------------------------------------------------
 
-#include "datafile/blockfile.h"
-#include "notes/editorlink.h"
-
-namespace quirls {
-
 void BuildWordList(const EditorLink& editor, WordList& list) {
-    list.WordCount = 0;
-    for (std::size_t i = 0; i < editor.LineCount() && list.WordCount < MaxIndexedWords; ++i)
-        AddLineWords(editor.Line(i), list);
-    if (list.WordCount >= MaxIndexedWords) ReportWarning("Unable to full index this quirl");
+    BuildFrom(editor.LineCount(), [&](std::size_t i) { return editor.Line(i); }, list);
 }
 
 std::int32_t StoreWordList(const WordList& list) {
