@@ -101,9 +101,7 @@ void ReplaceSampleStub(const std::string& dataFile, const std::string& samples) 
 }
 
 bool OpenOrCreateDataFile(const std::string& dataFile) {
-    // A file that plainly is not there is created at once: opening it first would only
-    // fail after the open's half-second retry and then create it all the same.
-    int error = FileExists(dataFile) ? OpenDataFile(dataFile) : DosFileNotFound;
+    int error = OpenDataFile(dataFile);
     if (error == DosAccessDenied) {
         // Under a multitasker the holder is likely a monitor in another window: give it
         // time to finish its scan. The terminal is not taken yet, so the multitasker's
