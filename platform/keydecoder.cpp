@@ -14,6 +14,9 @@ constexpr unsigned char Esc = 0x1B;
 constexpr int ModShift = 1, ModAlt = 2, ModCtrl = 4;
 // Longest sequence kept while waiting for its end; anything longer is noise and dropped.
 constexpr std::size_t MaxSequence = 64;
+// DecodeCsi's answer for a byte that cannot be in a sequence straight after "ESC [" (0 would
+// mean "incomplete, wait for more").
+constexpr std::size_t BrokenIntroducer = static_cast<std::size_t>(-1);
 
 std::uint8_t ShiftBits(int mods) {
     std::uint8_t s = 0;
@@ -211,6 +214,7 @@ std::size_t KeyDecoder::DecodeOne(std::string_view in, bool final, std::vector<I
         unsigned char c = static_cast<unsigned char>(in[1]);
         if (c == '[' || c == 'O') {
             std::size_t r = c == '[' ? DecodeCsi(in.substr(2), false, out) : DecodeSs3(in.substr(2), false, out);
+            if (r == BrokenIntroducer) return 2;
             if (r > 0) return r + 2;
             if (!final) return 0;
             Push(out, Ordinary(Esc, 0x01, 0));  // Esc typed alone, then "[" or "O"
@@ -226,6 +230,7 @@ std::size_t KeyDecoder::DecodeOne(std::string_view in, bool final, std::vector<I
             unsigned char d = static_cast<unsigned char>(in[2]);
             if (d == '[' || d == 'O') {
                 std::size_t r = d == '[' ? DecodeCsi(in.substr(3), true, out) : DecodeSs3(in.substr(3), true, out);
+                if (r == BrokenIntroducer) return 3;
                 if (r > 0) return r + 3;
                 if (!final) return 0;
             }
@@ -383,7 +388,9 @@ std::size_t KeyDecoder::DecodeCsi(std::string_view in, bool alt, std::vector<Inp
     while (i < in.size() && static_cast<unsigned char>(in[i]) >= 0x20 && static_cast<unsigned char>(in[i]) <= 0x3F) ++i;
     if (i == in.size()) return i > MaxSequence ? i : 0;
     unsigned char f = static_cast<unsigned char>(in[i]);
-    if (f < 0x40 || f > 0x7E) return i;  // broken sequence: drop what came before the stray byte
+    // A broken sequence: what came before the stray byte is dropped (at least the
+    // introducer, so that the stray byte and what follows are read at once).
+    if (f < 0x40 || f > 0x7E) return i > 0 ? i : BrokenIntroducer;
     std::string_view p = in.substr(0, i);
     std::size_t used = i + 1;
     int extra = alt ? ModAlt : 0;

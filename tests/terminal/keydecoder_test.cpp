@@ -267,6 +267,14 @@ TEST(KeyDecoder, RepliesFocusReportsAndNoiseAreDropped) {
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out.back().key.key, K('z'));
     EXPECT_FALSE(d.Pending());
+    // A control byte straight after the introducer ends it: the keys behind it come at
+    // once instead of being held (and lost when more keep coming).
+    out.clear();
+    d.Feed("\x1b[\x01" + std::string(100, 'a'), out);
+    EXPECT_FALSE(d.Pending());
+    ASSERT_EQ(out.size(), 101u);
+    EXPECT_EQ(out[0].key.key, K(0x01));
+    EXPECT_EQ(out[100].key.key, K('a'));
 }
 
 TEST(KeyDecoder, SgrMouseReports) {
