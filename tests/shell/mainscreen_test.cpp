@@ -55,7 +55,8 @@ TEST_F(MainScreen, StatusLineShowsThePositionInTheGroup) {
     struct Case { int size, position; const char* cells; } cases[] = {
         {12, 3, "      3/12  "},
         {1234, 17, "     17/1234"},
-        {0, 0, "    New     "},
+        {1234, 1234, "   1234/1234"},
+        {0, 0, "    New     "},   // no digit of 1234 left in front of "New"
         {5, 0, "    New/5   "},
         {999, 999, "    999/999 "},
     };
