@@ -45,7 +45,7 @@ void Measure(const char* label, const std::string& program, const char* readyTex
         std::printf("idle: %s: did not start, skipped\n", label);
         return;
     }
-    std::string pid = s.Display("#{pane_pid}");
+    std::string pid = std::to_string(s.ProgramPid());   // the program, not the shell that started it
     long before = CpuTicks(pid);
     auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
