@@ -227,10 +227,11 @@ namespace {
 
 class ScanReader {
 public:
-    // The view stays mapped between scans while it still shows the open data file as it is.
+    // The view stays mapped between scans while it still shows the open data file, widened
+    // when the file has grown.
     ScanReader() : map_(SharedView()) {
         const std::int64_t size = DataFileSize();
-        if (!map_.Shows(Data.File, size)) map_.Map(Data.Name, Data.File, size);
+        if (!map_.Shows(Data.File, size) && !map_.Grow(Data.File, size)) map_.Map(Data.Name, Data.File, size);
     }
 
     QuirlRecord Record(std::int32_t position) {

@@ -38,6 +38,20 @@ void FileMap::Unmap() {
     fd_ = -1;
 }
 
+bool FileMap::Grow(FileHandle file, std::int64_t size) {
+    if (!data_ || file.fd != fd_ || size <= size_) return false;
+    struct stat st {};
+    if (fstat(file.fd, &st) != 0 || st.st_dev != device_ || st.st_ino != inode_ ||
+        static_cast<std::int64_t>(st.st_size) < size)
+        return false;
+    void* p = mremap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_), static_cast<std::size_t>(size),
+                     MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return false;   // the old view stays as it was
+    data_ = static_cast<const std::uint8_t*>(p);
+    size_ = size;
+    return true;
+}
+
 bool FileMap::Shows(FileHandle file, std::int64_t size) const {
     if (!data_ || file.fd != fd_ || size != size_) return false;
     struct stat st {};

@@ -28,6 +28,10 @@ public:
     // True when the view still shows `file` (the same open file, not one that took over
     // its handle) at exactly `size` bytes; a scan can then use it again.
     bool Shows(FileHandle file, std::int64_t size) const;
+    // Widens a view of `file` to the file's new `size` after the file has grown, keeping
+    // what is mapped already (so the pages seen before need not be faulted in again);
+    // false when the view shows something else or the system refuses.
+    bool Grow(FileHandle file, std::int64_t size);
 
     const std::uint8_t* Data() const { return data_; }
     std::int64_t Size() const { return size_; }

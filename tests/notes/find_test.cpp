@@ -377,3 +377,44 @@ TEST_F(Scan, ABlankMemberIsDeletedBeforeTheWalkNotUnderIt) {
 
 }  // namespace
 }  // namespace quirls::testing
+
+#include "platform/filemap.h"
+
+namespace quirls::testing {
+namespace {
+
+// A scan after a save reads the grown file: the view of the last scan is widened, keeping
+// the bytes seen before, and shows what was appended and what was rewritten in place.
+TEST_F(Scan, TheViewGrowsWithTheFile) {
+    SaveNew(Lines({"apple pie"}));
+    ui.findTexts = {Text("apple")};
+    FindWordsCommand();
+    ASSERT_EQ(TheGroup().MemberCount(), 1);
+    ResetGroup();
+    CurrentQuirlSettings.Init();
+    SaveNew(Lines({"apple tart"}));   // appended past the end the last view covered
+    ui.findTexts = {Text("apple")};
+    FindWordsCommand();
+    EXPECT_EQ(TheGroup().MemberCount(), 2);
+
+    const std::string path = Path("grow.bin");
+    FileHandle f;
+    ASSERT_EQ(CreateFile(path, f), 0);
+    ASSERT_EQ(WriteFile(f, "abcd", 4), 4);
+    FileMap view;
+    ASSERT_TRUE(view.Map(path, f, 4));
+    ASSERT_EQ(WriteFileAt(f, 4, "efgh", 4), 4);
+    EXPECT_FALSE(view.Shows(f, 8));
+    EXPECT_FALSE(view.Grow(f, 9));   // more than the file holds
+    ASSERT_TRUE(view.Grow(f, 8));
+    EXPECT_TRUE(view.Shows(f, 8));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.Data()), 8), "abcdefgh");
+    ASSERT_EQ(WriteFileAt(f, 0, "A", 1), 1);
+    EXPECT_EQ(view.Data()[0], 'A');
+    EXPECT_FALSE(view.Grow(f, 8));   // not larger: nothing to widen
+    view.Unmap();
+    CloseFile(f);
+}
+
+}  // namespace
+}  // namespace quirls::testing
