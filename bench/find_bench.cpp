@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     std::printf("word find \"%s\" over %d quirls: %.4f s (%zu found); GNU grep -i over the texts: %.4f s; ratio %.2f\n",
                 bench::RarePhrase, count, find, found, grep, find / grep);
 
-    // The first find after a save: the file has grown, so the scan maps it afresh.
+    // The first find after a save: the file has grown, so the scan widens its view.
     double afterSave = 1e9;
     for (int i = 0; i < 5; ++i) {
         TheGroup() = Group();
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
         RunFind(finder);
         afterSave = std::min(afterSave, Seconds(begin));
     }
-    std::printf("word find right after a save (the file mapped afresh): %.4f s; ratio to GNU grep %.2f\n", afterSave,
+    std::printf("word find right after a save (the file grown): %.4f s; ratio to GNU grep %.2f\n", afterSave,
                 afterSave / grep);
 
     std::size_t loaded = 0;
