@@ -195,8 +195,13 @@ void Group::SaveCurrent(bool fromImport) {
         ResetCurrent();
         editor.Redraw();
         UpdateStatus();
+        // The box keeps what was under it, the old text: the empty editor is drawn again
+        // once the box is gone.
+        Ui().CloseStatus();
+        editor.Redraw();
+    } else {
+        Ui().CloseStatus();
     }
-    Ui().CloseStatus();
     if (!fromImport) FlushDataFile();
 }
 

@@ -105,5 +105,31 @@ TEST_F(NotesScreenForms, ListWindowEnterAndEscape) {
     EXPECT_EQ(ScreenRowUtf8(1), "");
 }
 
+// An editor that paints its text over the whole work area when redrawn, as the main editor
+// does, so what a box puts back when it closes can be seen.
+class PaintingEditor : public MemoryEditor {
+public:
+    void Redraw() override {
+        for (int row = 3; row <= 24; ++row) {
+            const std::size_t i = static_cast<std::size_t>(row - 3);
+            PutCellText(1, row, Text::FromBytes(std::string(79, ' ')), 0x07);
+            if (i < lines.size()) PutCellText(1, row, lines[i], 0x07);
+        }
+    }
+};
+
+TEST_F(NotesScreenForms, SavingNewQuirlLeavesNoTextUnderTheStatusBox) {
+    // The New record is emptied and redrawn while "Saving..." is up; closing the box must not
+    // put the old text back over the empty editor.
+    PaintingEditor painting;
+    SetEditorLink(&painting);
+    painting.SetText(std::vector<Text>(22, Text::FromBytes(std::string(79, 'x'))));
+    painting.Redraw();
+    SaveQuirlCommand();
+    EXPECT_EQ(TheGroup().MemberCount(), 1);
+    for (int row = 3; row <= 24; ++row) EXPECT_EQ(ScreenRowUtf8(row), "") << "row " << row;
+    SetEditorLink(&editor);
+}
+
 }  // namespace
 }  // namespace quirls::testing
