@@ -61,6 +61,9 @@ public:
         if (!TheMainView) return;
         TheMainView->MarkAll();
         TheMainEditor->Flush();
+        // A save, load or step changes the text's modified state without a key: the key
+        // line's "*" follows it here, not only after the next key.
+        TheMainEditor->AfterKey();
         Flush();
     }
     Text CursorLine() const override { return Text_().LineText(TheMainEditor->line); }

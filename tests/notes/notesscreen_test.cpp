@@ -1,9 +1,12 @@
 // The screen forms of the notes questions, driven by queued keys in headless mode.
 #include "tests/notes/notes_fixture.h"
 
+#include "editor/maineditor.h"
+#include "notes/maineditorlink.h"
 #include "notes/notesscreen.h"
 #include "platform/headless.h"
 #include "tui/dialog.h"
+#include "tui/window.h"
 
 namespace quirls::testing {
 namespace {
@@ -129,6 +132,32 @@ TEST_F(NotesScreenForms, SavingNewQuirlLeavesNoTextUnderTheStatusBox) {
     EXPECT_EQ(TheGroup().MemberCount(), 1);
     for (int row = 3; row <= 24; ++row) EXPECT_EQ(ScreenRowUtf8(row), "") << "row " << row;
     SetEditorLink(&editor);
+}
+
+TEST_F(NotesScreenForms, ModifiedMarkFollowsSaveAndStepWithoutAKey) {
+    std::unique_ptr<ScreenArea> keyLine = OpenArea(25, 1, 80, 1);
+    CreateMainEditor(keyLine.get());
+    ASSERT_TRUE(TheMainView->Open());
+    InstallMainEditorLink();
+    auto mark = [] { return ScreenRowText(25).bytes()[75]; };
+
+    ASSERT_TRUE(TheQuirlText->AppendLine("typed text"));
+    TheQuirlText->modified = true;
+    TheMainEditor->AfterKey();
+    ASSERT_EQ(mark(), '*');
+    SaveQuirlCommand();   // the New record is saved and emptied
+    EXPECT_EQ(TheGroup().MemberCount(), 1);
+    EXPECT_EQ(mark(), ' ');
+
+    TheQuirlText->modified = true;
+    TheMainEditor->AfterKey();
+    TheGroup().StepGroup(+1);   // the member is loaded, unchanged
+    EXPECT_EQ(TheGroup().CurrentIndex(), 1);
+    EXPECT_EQ(mark(), ' ');
+
+    ResetGroup();
+    SetEditorLink(&editor);
+    DisposeMainEditor();
 }
 
 }  // namespace
