@@ -13,9 +13,11 @@
 namespace quirls {
 namespace {
 
+// Never destroyed: areas held by program-wide objects (the menu bar) unregister while
+// std::exit runs the destructors, after a list made on first use would be gone.
 std::vector<ScreenArea*>& Registry() {
-    static std::vector<ScreenArea*> areas;
-    return areas;
+    static auto* areas = new std::vector<ScreenArea*>;
+    return *areas;
 }
 
 std::uint8_t Byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }

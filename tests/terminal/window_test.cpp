@@ -180,6 +180,20 @@ TEST_F(Windows, RegistryFindsTheFirstRegisteredAreaAndForgetsDestroyedOnes) {
     EXPECT_EQ(FindCoveringArea(7, 6, 1), nullptr);
 }
 
+// A registered area held by a program-wide object outlives main: std::exit (the fatal error
+// path) destroys it after everything made later, and its unregistering must still be safe.
+std::unique_ptr<ScreenArea> heldToTheEnd;
+
+TEST_F(Windows, AreaRegisteredUntilExitIsUnregisteredSafely) {
+    EXPECT_EXIT(
+        {
+            heldToTheEnd = OpenArea(1, 1, 10, 1);
+            Register(heldToTheEnd.get());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Windows, BordersOfEightFourAndOneCharacters) {
     auto w8 = OpenWindow(2, 2, 6, 4);
     w8->Border(DoubleFrame);
