@@ -27,9 +27,11 @@ struct Damage {
     int lo = 1 << 30, hi = -1;   // 0-based columns, empty when hi < lo
 };
 
-std::vector<Cell> cells(80 * 25);
-std::vector<Cell> shown(80 * 25);
-std::vector<Damage> damage(25);
+// Never destroyed: windows held by program-wide objects put their backgrounds back while
+// std::exit runs the destructors (after a fatal error), later than these would be gone.
+std::vector<Cell>& cells = *new std::vector<Cell>(80 * 25);
+std::vector<Cell>& shown = *new std::vector<Cell>(80 * 25);
+std::vector<Damage>& damage = *new std::vector<Damage>(25);
 bool repaintAll = true;
 int cursorX = 1, cursorY = 1;
 std::uint16_t cursorShape = 0x0607;

@@ -194,6 +194,19 @@ TEST_F(Windows, AreaRegisteredUntilExitIsUnregisteredSafely) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// The same for a window still open at exit: putting back its background must find the
+// screen's cells.
+std::unique_ptr<Window> openToTheEnd;
+
+TEST_F(Windows, WindowOpenUntilExitRestoresSafely) {
+    EXPECT_EXIT(
+        {
+            openToTheEnd = OpenWindow(3, 3, 10, 4);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Windows, BordersOfEightFourAndOneCharacters) {
     auto w8 = OpenWindow(2, 2, 6, 4);
     w8->Border(DoubleFrame);
