@@ -26,11 +26,9 @@ constexpr int PaletteEditorText = 0;
 constexpr int PaletteEditorBlock = 4;
 
 // The file name dialogs of the import and the write: a title, "File name:" and the field.
-bool AskFileName(const Text& title, Text& name, const Text& helpKey) {
-    Dialog dlg(40, 10);
-    dlg.WriteAt(2, 1, title);
-    dlg.WriteAt(2, 3, "File name:");
-    dlg.Add(std::make_unique<FileNameField>(2, 4, name, 36, helpKey));
+// Adds the OK/Cancel bar and runs the dialog; true for OK. On Esc or Cancel the fields'
+// variables get their old values back.
+bool RunOkCancel(Dialog& dlg) {
     std::uint8_t choice = 0;
     dlg.AddOkCancel(choice);
     KeyText key;
@@ -42,15 +40,19 @@ bool AskFileName(const Text& title, Text& name, const Text& helpKey) {
     return true;
 }
 
+bool AskFileName(const Text& title, Text& name, const Text& helpKey) {
+    Dialog dlg(40, 10);
+    dlg.WriteAt(2, 1, title);
+    dlg.WriteAt(2, 3, "File name:");
+    dlg.Add(std::make_unique<FileNameField>(2, 4, name, 36, helpKey));
+    return RunOkCancel(dlg);
+}
+
 bool AskProgramImport() {
     Dialog dlg(40, 7);
     dlg.WriteAt(2, 1, "Might be a Program file,");
     dlg.WriteAt(2, 2, "import anyway?");
-    std::uint8_t choice = 0;
-    dlg.AddOkCancel(choice);
-    KeyText key;
-    dlg.Run(key);
-    return !(key == KeyEsc || choice == 1);
+    return RunOkCancel(dlg);
 }
 
 bool AskFind(Text& text) {
@@ -58,15 +60,7 @@ bool AskFind(Text& text) {
     dlg.WriteAt(2, 1, "Find text within this Quirl");
     dlg.WriteAt(2, 3, "Text to find:");
     dlg.Add(std::make_unique<TextField>(2, 4, text, 36, "Ed2"_help));
-    std::uint8_t choice = 0;
-    dlg.AddOkCancel(choice);
-    KeyText key;
-    dlg.Run(key);
-    if (key == KeyEsc || choice == 1) {
-        dlg.RestoreAll();
-        return false;
-    }
-    return true;
+    return RunOkCancel(dlg);
 }
 
 // The clipboard viewer's editor shows nothing on the key line.
