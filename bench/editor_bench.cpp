@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "datafile/report.h"
 #include "editor/maineditor.h"
 #include "platform/headless.h"
+#include "platform/report.h"
 
 using namespace quirls;
 namespace fs = std::filesystem;

@@ -67,7 +67,7 @@ std::string Program(const std::string& relative) {
 }  // namespace
 
 int main() {
-    Measure("keytest", Program("tests/keytest/keytest"), "Quirls key test", 10);
+    Measure("keytest", Program("tests/platform/keytest"), "Quirls key test", 10);
     Measure("quirls", Program("shell/quirls"), "F2=Save", 10);  // the main screen's key line
     return 0;
 }

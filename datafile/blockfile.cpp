@@ -16,9 +16,9 @@
 #include <limits>
 
 #include "datafile/bytes.h"
-#include "datafile/report.h"
 #include "datafile/settings.h"
 #include "platform/clock.h"
+#include "platform/report.h"
 
 namespace quirls {
 

@@ -6,7 +6,7 @@
 
 #include "datafile/blockfile.h"
 #include "datafile/bytes.h"
-#include "datafile/report.h"
+#include "platform/report.h"
 #include "platform/screen.h"
 
 namespace quirls {

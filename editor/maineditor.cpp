@@ -1,10 +1,10 @@
 // MainEditor: the Edit menu's commands over the current quirl's text.
 #include "editor/maineditor.h"
 
-#include "datafile/report.h"
 #include "datafile/settings.h"
 #include "platform/clock.h"
 #include "platform/mouse.h"
+#include "platform/report.h"
 #include "platform/screen.h"
 #include "tui/datetime.h"
 #include "tui/dialog.h"

@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
-#include "datafile/report.h"
 #include "editor/documentreader.h"
 #include "editor/textview.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/report.h"
 #include "tui/messages.h"
 
 namespace quirls {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "datafile/report.h"
 #include "editor/textview.h"
 #include "platform/memory.h"
+#include "platform/report.h"
 
 namespace quirls {
 

@@ -13,7 +13,6 @@
 
 #include "datafile/blockfile.h"
 #include "datafile/bytes.h"
-#include "datafile/report.h"
 #include "datafile/settings.h"
 #include "notes/alarmqueue.h"
 #include "notes/editorlink.h"
@@ -21,6 +20,7 @@
 #include "notes/wordindex.h"
 #include "platform/clock.h"
 #include "platform/filemap.h"
+#include "platform/report.h"
 
 namespace quirls {
 

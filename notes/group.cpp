@@ -8,12 +8,12 @@
 #include <algorithm>
 
 #include "datafile/blockfile.h"
-#include "datafile/report.h"
 #include "datafile/settings.h"
 #include "notes/editorlink.h"
 #include "notes/notesui.h"
 #include "notes/quirl.h"
 #include "platform/memory.h"
+#include "platform/report.h"
 
 namespace quirls {
 

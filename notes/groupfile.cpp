@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "datafile/blockfile.h"
-#include "datafile/report.h"
 #include "datafile/settings.h"
 #include "editor/documentreader.h"
 #include "notes/editorlink.h"
@@ -25,6 +24,7 @@
 #include "notes/quirl.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/report.h"
 #include "tui/dialog.h"
 #include "tui/fields.h"
 #include "tui/helpfile.h"

@@ -10,13 +10,13 @@
 
 #include "datafile/blockfile.h"
 #include "datafile/bytes.h"
-#include "datafile/report.h"
 #include "datafile/settings.h"
 #include "notes/editorlink.h"
 #include "notes/notesui.h"
 #include "notes/wordindex.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/report.h"
 
 namespace quirls {
 

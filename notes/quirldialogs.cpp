@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "datafile/report.h"
 #include "notes/alarmqueue.h"
 #include "notes/editorlink.h"
 #include "notes/group.h"
 #include "notes/projects.h"
 #include "notes/quirl.h"
+#include "platform/report.h"
 #include "tui/datetime.h"
 #include "tui/dialog.h"
 #include "tui/fields.h"

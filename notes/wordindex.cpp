@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "datafile/blockfile.h"
-#include "datafile/report.h"
 #include "notes/editorlink.h"
+#include "platform/report.h"
 
 namespace quirls {
 

@@ -2,7 +2,6 @@
 // replace the NotAvailableYet() of its line by the call (and add the include).
 #include "shell/commands.h"
 
-#include "datafile/report.h"
 #include "editor/maineditor.h"
 #include "notes/find.h"
 #include "notes/group.h"
@@ -11,6 +10,7 @@
 #include "notes/notesscreen.h"
 #include "notes/projects.h"
 #include "notes/quirldialogs.h"
+#include "platform/report.h"
 #include "shell/mainloop.h"
 #include "shell/mainscreen.h"
 

@@ -3,10 +3,10 @@
 // after another, one box each.
 #include "shell/duealarm.h"
 
-#include "datafile/report.h"
 #include "notes/alarmqueue.h"
 #include "platform/clock.h"
 #include "platform/desqview.h"
+#include "platform/report.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "tui/datetime.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "datafile/blockfile.h"
-#include "datafile/report.h"
+#include "platform/report.h"
 #include "datafile/settings.h"
 #include "platform/clock.h"
 #include "platform/country.h"

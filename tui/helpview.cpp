@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "datafile/report.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/report.h"
 #include "platform/screen.h"
 #include "tui/helpfile.h"
 #include "tui/window.h"

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <limits>
 
-#include "datafile/report.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/report.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "tui/dialog.h"

@@ -4,7 +4,7 @@
 // A warning is for anything the user can recover from; it waits for a key pressed after the
 // box appeared (keys typed ahead are thrown away first). A fatal error ends the program with
 // exit code 255 after the user presses Enter, saving nothing. InstallScreenReports makes
-// ReportWarning and ReportFatal (datafile/report.h) use these screen forms.
+// ReportWarning and ReportFatal (platform/report.h) use these screen forms.
 #pragma once
 
 #include <cstdint>

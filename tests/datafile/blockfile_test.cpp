@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "datafile/bytes.h"
-#include "fixture.h"
+#include "tests/datafile/fixture.h"
 
 namespace quirls::testing {
 namespace {

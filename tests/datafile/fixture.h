@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "datafile/blockfile.h"
-#include "datafile/report.h"
 #include "datafile/settings.h"
+#include "platform/report.h"
 #include "platform/text.h"
 
 namespace quirls::testing {

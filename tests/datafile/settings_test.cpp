@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "datafile/bytes.h"
-#include "fixture.h"
+#include "tests/datafile/fixture.h"
 #include "platform/screen.h"
 
 namespace quirls::testing {

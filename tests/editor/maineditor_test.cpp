@@ -13,9 +13,9 @@
 
 #include <unistd.h>
 
-#include "datafile/report.h"
 #include "datafile/settings.h"
 #include "platform/headless.h"
+#include "platform/report.h"
 
 namespace quirls {
 namespace {

@@ -18,8 +18,8 @@
 
 #include "datafile/blockfile.h"
 #include "datafile/bytes.h"
-#include "datafile/report.h"
 #include "datafile/settings.h"
+#include "platform/report.h"
 
 namespace {
 

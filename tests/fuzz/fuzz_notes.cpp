@@ -11,12 +11,12 @@
 #include <string>
 
 #include "datafile/blockfile.h"
-#include "datafile/report.h"
 #include "datafile/settings.h"
 #include "notes/editorlink.h"
 #include "notes/find.h"
 #include "notes/group.h"
 #include "notes/quirl.h"
+#include "platform/report.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // queue; a future one and a running alert do nothing.
 #include <gtest/gtest.h>
 
-#include "datafile/report.h"
 #include "notes/alarmqueue.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
+#include "platform/report.h"
 #include "shell/duealarm.h"
 #include "tui/datetime.h"
 

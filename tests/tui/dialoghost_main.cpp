@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "datafile/report.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/report.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "tui/datepicker.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "datafile/report.h"
 #include "platform/headless.h"
+#include "platform/report.h"
 #include "tui/dialog.h"
 
 namespace quirls {

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "datafile/bytes.h"
-#include "fixture.h"
+#include "tests/datafile/fixture.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "shell/startup.h"

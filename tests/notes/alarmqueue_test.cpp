@@ -1,7 +1,7 @@
 // The in-memory alarm queue: order, duplicates, the 19-entry limit, the past.
 #include <gtest/gtest.h>
 
-#include "groupfile_fixture.h"
+#include "tests/notes/groupfile_fixture.h"
 #include "notes/alarmqueue.h"
 
 namespace quirls {

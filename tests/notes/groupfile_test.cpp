@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "datafile/blockfile.h"
-#include "datafile/report.h"
+#include "platform/report.h"
 #include "datafile/settings.h"
-#include "groupfile_fixture.h"
+#include "tests/notes/groupfile_fixture.h"
 #include "notes/group.h"
 #include "notes/groupfile.h"
 #include "notes/grouptext.h"

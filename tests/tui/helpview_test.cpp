@@ -5,8 +5,8 @@
 #include <fstream>
 #include <functional>
 
-#include "datafile/report.h"
 #include "platform/headless.h"
+#include "platform/report.h"
 #include "tui/helpfile.h"
 #include "tui/helpview.h"
 

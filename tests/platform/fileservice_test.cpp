@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fixture.h"
+#include "tests/datafile/fixture.h"
 #include "platform/clock.h"
 #include "platform/country.h"
 #include "platform/files.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "groupfile_fixture.h"
+#include "tests/notes/groupfile_fixture.h"
 #include "notes/alarmqueue.h"
 #include "notes/groupfile.h"
 #include "notes/projects.h"

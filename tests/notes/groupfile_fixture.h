@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "datafile/blockfile.h"
-#include "datafile/report.h"
 #include "datafile/settings.h"
 #include "notes/editorlink.h"
 #include "notes/group.h"
 #include "notes/quirl.h"
 #include "platform/country.h"
 #include "platform/headless.h"
+#include "platform/report.h"
 #include "tui/datetime.h"
 
 namespace quirls {

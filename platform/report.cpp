@@ -1,5 +1,5 @@
 // The console forms of the fatal error and the warning, used until the screen is up.
-#include "datafile/report.h"
+#include "platform/report.h"
 
 #include <cstdio>
 #include <cstdlib>

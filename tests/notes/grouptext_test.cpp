@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "datafile/settings.h"
-#include "groupfile_fixture.h"
+#include "tests/notes/groupfile_fixture.h"
 #include "notes/grouptext.h"
 #include "platform/country.h"
 #include "tui/datetime.h"

@@ -104,7 +104,7 @@ protected:
         std::string line = session.Line(2);
         return line.substr(prefix.size());
     }
-    TmuxSession session{BuildPath("tests/keytest/keytest")};
+    TmuxSession session{BuildPath("tests/platform/keytest")};
 };
 
 TEST_F(KeyTest, EveryKeyArrivesAsTheBiosGivesIt) {
@@ -188,7 +188,7 @@ TEST_F(KeyTest, AResizeRepaintsTheWholeScreen) {
 class TerminalRestore : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TerminalRestore, AfterASignalEveryModeIsTakenBack) {
-    TmuxSession session(BuildPath("tests/keytest/keytest"));
+    TmuxSession session(BuildPath("tests/platform/keytest"));
     ASSERT_TRUE(session.WaitForText("Quirls key test"));
     int pid = session.ProgramPid();
     ASSERT_GT(pid, 0);
@@ -230,7 +230,7 @@ TEST(TerminalSize, BelowEightyByTwentyFiveTheProgramSaysSoAndEnds) {
     screentest::SessionOptions small;
     small.cols = 79;
     small.rows = 25;
-    TmuxSession session(BuildPath("tests/keytest/keytest"), small);
+    TmuxSession session(BuildPath("tests/platform/keytest"), small);
     ASSERT_TRUE(session.WaitForExit());
     EXPECT_EQ(session.ExitStatus(), 0);
     EXPECT_TRUE(session.WaitForText("Quirls needs a terminal of at least 80 columns and 25 rows."));
