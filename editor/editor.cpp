@@ -57,20 +57,29 @@ int Editor::LastLine() const { return std::max(buffer->LineCount(), 1); }
 
 bool Editor::MemoryRefused() {
     if (MemAvail() > reserve) return false;
-    Beep(MemoryBeepHz, MemoryBeepMs);
+    RefusalBeep();
     return true;
+}
+
+void Editor::RefusalBeep() {
+    // One beep for a whole paste: a refusal repeats for every key that follows in it.
+    if (LastPaste == 0 || LastPaste != beepedPaste_) Beep(MemoryBeepHz, MemoryBeepMs);
+    beepedPaste_ = LastPaste;
 }
 
 // --- The key table -----------------------------------------------------------------------
 
-void Editor::HandleKey(const KeyText& key) {
+void Editor::HandleKey(const KeyText& key, bool asText) {
     int oldStart = buffer->blockStartLine, oldEnd = buffer->blockEndLine;
     bool ordinary = key.size() == 1;
     unsigned char ch = ordinary ? key[0] : 0;
-    if (ordinary && ch == EscChar && blockMode) EndBlock();
+    bool glyph = asText && ordinary && ch != 0 && (ch < 32 || ch == CtrlBackspace);
+    if (ordinary && ch == EscChar && blockMode && !glyph) EndBlock();
 
     if ((MouseLeftDown || LeftClicks > 0) && MouseInView()) {
         FollowMouse();
+    } else if (glyph) {
+        TypeChar(ch);
     } else if (ordinary) {
         // Ctrl-Backspace (127) deletes a word rather than typing the house glyph.
         if (ch >= 32 && ch <= 254 && ch != CtrlBackspace) TypeChar(ch);

@@ -4,7 +4,7 @@
 // the heap runs low, the AfterKey hook runs, a block being marked follows the cursor, and
 // the view's cursor is put in place. Drawing is left to the caller's Flush of the view.
 // The memory guard: typing and Enter are refused with a short beep unless the free heap
-// exceeds `reserve`. The shared insert/overwrite switch is InsertMode (platform/keyboard.h).
+// exceeds `reserve`; the keys of one paste beep once. The shared insert/overwrite switch is InsertMode (platform/keyboard.h).
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,10 @@ public:
     // Cursor to 1,1, marking ended, readOnly off, view reset, buffer reset (the caller has
     // disposed of the lines first).
     void Reset();
-    // One key; "MK" (MouseKey) lets the mouse be followed without a key.
-    void HandleKey(const KeyText& key);
+    // One key; "MK" (MouseKey) lets the mouse be followed without a key. `asText`: the key
+    // came as text (IsGlyphKey on the key as read), so a glyph of 01h-1Fh or 7Fh is typed
+    // rather than run as the control key of its code.
+    void HandleKey(const KeyText& key, bool asText = false);
     void SyncCursor();
     // Flushes the view; false when a waiting key stopped it.
     bool Flush();
@@ -83,10 +85,14 @@ public:
 
 protected:
     bool MemoryRefused();   // beeps when the heap leaves no more than `reserve`
+    void RefusalBeep();     // the short beep, once for all the keys of one paste
     int LastLine() const;   // the last line the cursor may stand on (1 for an empty text)
     void FollowMouse();
     bool MouseInView() const;
     void BlockFollowsCursor(int oldStartLine, int oldEndLine);
+
+private:
+    std::uint32_t beepedPaste_ = 0;   // the paste a refusal beeped for
 };
 
 }  // namespace quirls

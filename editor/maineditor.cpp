@@ -176,7 +176,7 @@ void MainEditor::ViewClipboardCommand() {
         KeyText key = WaitForInput();
         TakeRightClick(key);
         if (key == KeyEnter || key == KeyEsc) break;
-        clipEditor->HandleKey(key);
+        clipEditor->HandleKey(key, IsGlyphKey(key, LastScan));
         // The editor takes the clicks inside its text; one outside is dropped here, or the
         // wait would hand it back at once and the viewer would spin until a key came.
         LeftClicks = 0;

@@ -17,12 +17,17 @@ namespace quirls {
 
 std::uint8_t LastScan = 0;
 std::uint8_t LastShift = 0;
+std::uint32_t LastPaste = 0;
 bool InsertMode = true;
 
 namespace {
 
 KeyDecoder decoder;
 std::deque<InputEvent> queue;
+// A paste whose end mark has not come after this long without input is taken as ended, so a
+// terminal that lost the mark does not leave every later key typed as text.
+constexpr auto PasteQuietLimit = std::chrono::seconds(2);
+std::chrono::steady_clock::time_point lastInput;
 
 void Decoded(std::vector<InputEvent>& events) {
     for (auto& e : events) queue.push_back(std::move(e));
@@ -36,6 +41,7 @@ void PumpInput(int timeoutMs) {
     std::string bytes;
     std::vector<InputEvent> events;
     if (TerminalWaitInput(timeoutMs, bytes)) {
+        lastInput = std::chrono::steady_clock::now();
         decoder.SetEraseChar(TerminalEraseChar());
         decoder.Feed(bytes, events);
         while (decoder.Pending()) {
@@ -44,6 +50,8 @@ void PumpInput(int timeoutMs) {
             else decoder.Timeout(events);
         }
         Decoded(events);
+    } else if (decoder.InPaste() && std::chrono::steady_clock::now() - lastInput > PasteQuietLimit) {
+        decoder.EndPaste();
     }
     if (TakeResize()) {
         RepaintAll();
@@ -93,6 +101,7 @@ KeyText ReadKey() {
             queue.pop_front();
             LastScan = k.scan;
             LastShift = static_cast<std::uint8_t>(k.shift | LockBits());
+            LastPaste = k.paste;
             return k.key;
         }
         if (!TerminalActive()) throw HeadlessInputExhausted();
@@ -154,6 +163,7 @@ void ResetKeyboard() {
     queue.clear();
     decoder = KeyDecoder();
     LastScan = LastShift = 0;
+    LastPaste = 0;
     InsertMode = true;
 }
 

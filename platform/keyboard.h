@@ -65,6 +65,16 @@ std::uint8_t ScanOfChar(unsigned char ch);
 
 extern std::uint8_t LastScan;
 extern std::uint8_t LastShift;
+// The bracketed paste the last key came in (each paste has its own number); 0 for a key
+// that was typed. A refusal that would repeat for every key of a paste is given once.
+extern std::uint32_t LastPaste;
+
+// A character that came as text rather than from a control key: scan code 0 (what the BIOS
+// gives for a character entered by its code) on one of the glyphs of 01h-1Fh and 7Fh. Text
+// editors type its glyph; a raw control byte (Ctrl-G, Enter) stays the key it is.
+inline bool IsGlyphKey(const KeyText& key, std::uint8_t scan) {
+    return key.size() == 1 && scan == 0 && key[0] != 0 && (key[0] < 0x20 || key[0] == 0x7F);
+}
 extern bool InsertMode;              // shared by every editor and text field; on at start
 
 bool KeyWaiting();

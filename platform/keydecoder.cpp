@@ -44,12 +44,15 @@ DecodedKey Extended(std::uint8_t scan, std::uint8_t charCode, std::uint8_t shift
     return DecodedKey{ExtendedKey(scan), charCode, shift};
 }
 
-void Push(std::vector<InputEvent>& out, DecodedKey key) {
-    InputEvent e;
-    e.kind = InputEvent::Key;
-    e.key = std::move(key);
-    out.push_back(std::move(e));
+// A character that came as text: scan code 0, as the BIOS gives for a character entered by
+// its code, so the glyphs of 01h-1Fh and 7Fh are not taken for the control keys of the same
+// code. The no-break space (FFh in CP437, a character the editor does not type) is a blank.
+DecodedKey TextChar(unsigned char cp437, std::uint8_t shift) {
+    if (cp437 == 0xFF) return Ordinary(' ', 0x39, shift);
+    return Ordinary(cp437, 0, shift);
 }
+
+constexpr std::string_view PasteEnd = "\x1b[201~";
 
 bool IsShiftedChar(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return true;
@@ -141,6 +144,14 @@ char KittyKeypad(long code) {
 
 }  // namespace
 
+void KeyDecoder::Push(std::vector<InputEvent>& out, DecodedKey key) const {
+    InputEvent e;
+    e.kind = InputEvent::Key;
+    e.key = std::move(key);
+    e.key.paste = paste_;
+    out.push_back(std::move(e));
+}
+
 std::uint8_t AltLetterScan(char letter) {
     static constexpr std::uint8_t scans[26] = {
         0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
@@ -198,12 +209,23 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<InputEvent>& out) {
 
 void KeyDecoder::Timeout(std::vector<InputEvent>& out) {
     std::size_t pos = 0;
-    while (pos < held_.size())
-        pos += DecodeOne(std::string_view(held_).substr(pos), true, out);
+    while (pos < held_.size()) {
+        std::size_t used = DecodeOne(std::string_view(held_).substr(pos), paste_ == 0, out);
+        if (used == 0) break;   // inside a paste: a part of the end mark or of a character
+        pos += used;
+    }
+    held_.erase(0, pos);
+}
+
+void KeyDecoder::EndPaste() {
+    if (paste_ == 0) return;
+    paste_ = 0;
+    pasteAfterCr_ = false;
     held_.clear();
 }
 
 std::size_t KeyDecoder::DecodeOne(std::string_view in, bool final, std::vector<InputEvent>& out) {
+    if (paste_ != 0) return DecodePasted(in, out);
     unsigned char b = static_cast<unsigned char>(in[0]);
     if (b == Esc) {
         if (in.size() == 1) {
@@ -242,7 +264,7 @@ std::size_t KeyDecoder::DecodeOne(std::string_view in, bool final, std::vector<I
             if (n > 0 && in.size() < n + 1 && !final) return 0;
             Text t = n > 0 && in.size() >= n + 1 ? FromUtf8(in.substr(1, n)) : Text();
             if (t.size() == 1 && IsValidUtf8(in.substr(1, n))) {
-                Push(out, Ordinary(t[0], 0, ShiftAlt));
+                Push(out, TextChar(t[0], ShiftAlt));
                 return n + 1;
             }
             Push(out, Ordinary(c, 0, ShiftAlt));
@@ -259,13 +281,59 @@ std::size_t KeyDecoder::DecodeOne(std::string_view in, bool final, std::vector<I
         }
         if (n > 0 && IsValidUtf8(in.substr(0, n))) {
             Text t = FromUtf8(in.substr(0, n));
-            Push(out, Ordinary(t[0], 0, 0));
+            Push(out, TextChar(t[0], 0));
             return n;
         }
         Push(out, Ordinary(b, 0, 0));  // not UTF-8: the byte is taken as CP437
         return 1;
     }
     EmitChar(b, false, out);
+    return 1;
+}
+
+// Inside a bracketed paste: text only. Only the end mark is looked for among escape
+// sequences; a terminal that passed one through from the copied text gets it dropped byte
+// by byte, which leaves its printable rest as text.
+std::size_t KeyDecoder::DecodePasted(std::string_view in, std::vector<InputEvent>& out) {
+    unsigned char b = static_cast<unsigned char>(in[0]);
+    bool afterCr = pasteAfterCr_;
+    pasteAfterCr_ = false;
+    if (b == Esc) {
+        std::size_t n = std::min(in.size(), PasteEnd.size());
+        if (in.substr(0, n) == PasteEnd.substr(0, n)) {
+            if (n < PasteEnd.size()) {
+                pasteAfterCr_ = afterCr;
+                return 0;
+            }
+            paste_ = 0;
+            return n;
+        }
+        return 1;
+    }
+    if (b == '\r' || (b == '\n' && !afterCr)) {
+        pasteAfterCr_ = b == '\r';
+        Push(out, Ordinary('\r', 0x1C, 0));
+        return 1;
+    }
+    if (b == '\t') {
+        Push(out, Ordinary('\t', 0x0F, 0));
+        return 1;
+    }
+    if (b < 0x20 || b == 0x7F) return 1;
+    if (b < 0x80) {
+        Push(out, Ordinary(b, ScanOfChar(b), IsShiftedChar(b) ? ShiftLeft : 0));
+        return 1;
+    }
+    std::size_t n = Utf8Length(b);
+    if (n > 0 && in.size() < n) {
+        pasteAfterCr_ = afterCr;
+        return 0;
+    }
+    if (n > 0 && IsValidUtf8(in.substr(0, n))) {
+        Push(out, TextChar(FromUtf8(in.substr(0, n))[0], 0));
+        return n;
+    }
+    Push(out, Ordinary(b, 0, 0));
     return 1;
 }
 
@@ -331,7 +399,7 @@ void KeyDecoder::EmitCodepoint(std::uint32_t code, int mods, std::vector<InputEv
     if (code >= 0xE000 && code <= 0xF8FF) return;  // kitty's functional keys we do not use
     unsigned char b;
     if (!UnicodeToCp437(static_cast<char32_t>(code), b)) b = '?';
-    Push(out, Ordinary(b, 0, shift));
+    Push(out, TextChar(b, shift));
 }
 
 void KeyDecoder::EmitCursorKey(char which, int mods, bool cursorBlock, std::vector<InputEvent>& out) {
@@ -447,6 +515,11 @@ std::size_t KeyDecoder::DecodeCsi(std::string_view in, bool alt, std::vector<Inp
         case 17: case 18: case 19: case 20: case 21: EmitFunctionKey(static_cast<int>(n - 11), mods, out); break;
         case 23: case 24: EmitFunctionKey(static_cast<int>(n - 12), mods, out); break;
         case 27: EmitCodepoint(static_cast<std::uint32_t>(q.Get(2, 0)), mods, out); break;  // modifyOtherKeys
+        case 200:   // a bracketed paste begins
+            paste_ = ++pastes_;
+            if (paste_ == 0) paste_ = pastes_ = 1;
+            pasteAfterCr_ = false;
+            break;
         default: break;
         }
         break;

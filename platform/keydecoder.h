@@ -7,6 +7,14 @@
 // A sequence split across reads is kept until it is complete; when no more bytes come
 // within the lone-Esc timeout the caller calls Timeout and what is held is taken as typed
 // (a lone ESC is Esc). Nothing here touches the terminal: it is a pure byte parser.
+//
+// Text against control bytes: a character that came as UTF-8 is text, with scan code 0 (as
+// the BIOS gives for a character entered by its code), also where its CP437 byte is one of
+// the glyphs at 01h-1Fh and 7Fh; a raw control byte is a Ctrl key with its letter's scan
+// code. A no-break space types a blank.
+// Bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~): every key of a paste carries the paste's
+// number. Its line ends (CR LF, LF, CR) are Enter, a tab is Tab, other control bytes and
+// escape sequences inside it are dropped, so a paste is typed as text and runs no command.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +30,7 @@ struct DecodedKey {
     KeyText key;
     std::uint8_t scan = 0;
     std::uint8_t shift = 0;
+    std::uint32_t paste = 0;   // the bracketed paste the key came in, counting from 1; 0 typed
     friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
 };
 
@@ -53,10 +62,16 @@ public:
 
     // Decodes every complete key and report in `bytes` (after what was held) into `out`.
     void Feed(std::string_view bytes, std::vector<InputEvent>& out);
-    // True while an incomplete sequence is held, waiting for its next bytes.
-    bool Pending() const { return !held_.empty(); }
+    // True while an incomplete sequence is held that the lone-Esc timeout decides. Inside a
+    // paste there is no lone Esc: a part of the end mark or of a character waits for the rest.
+    bool Pending() const { return !held_.empty() && paste_ == 0; }
     // The lone-Esc timeout passed: what is held is taken as typed.
     void Timeout(std::vector<InputEvent>& out);
+    // True between the start and the end mark of a bracketed paste.
+    bool InPaste() const { return paste_ != 0; }
+    // Ends a paste whose end mark never came (the caller decides after a quiet while), so
+    // the keys that follow are keys again.
+    void EndPaste();
 
 private:
     // Decodes one item at the start of `in`; returns the bytes it used, 0 when `in` is an
@@ -64,6 +79,8 @@ private:
     std::size_t DecodeOne(std::string_view in, bool final, std::vector<InputEvent>& out);
     std::size_t DecodeCsi(std::string_view in, bool alt, std::vector<InputEvent>& out);
     std::size_t DecodeSs3(std::string_view in, bool alt, std::vector<InputEvent>& out);
+    std::size_t DecodePasted(std::string_view in, std::vector<InputEvent>& out);
+    void Push(std::vector<InputEvent>& out, DecodedKey key) const;
     void EmitChar(unsigned char byte, bool alt, std::vector<InputEvent>& out);
     void EmitCodepoint(std::uint32_t code, int mods, std::vector<InputEvent>& out);
     void EmitKeypad(char which, int mods, std::vector<InputEvent>& out);
@@ -71,6 +88,9 @@ private:
     void EmitFunctionKey(int n, int mods, std::vector<InputEvent>& out);
 
     std::string held_;
+    std::uint32_t paste_ = 0;        // the paste being read, 0 outside one
+    std::uint32_t pastes_ = 0;       // pastes started so far
+    bool pasteAfterCr_ = false;      // a line feed right after a pasted CR is the same line end
     unsigned char erase_ = 0x7F;
     bool numLock_ = false;
 };

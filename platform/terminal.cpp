@@ -30,14 +30,15 @@ namespace {
 // Alternate screen, application cursor keys and keypad with xterm's keypad-NumLock mode
 // 1035 off, xterm's Meta and Alt sending ESC (1036, 1039: otherwise Alt-x comes as an
 // eight-bit character), modifyOtherKeys 1, the kitty protocol's disambiguate flag, SGR mouse
-// reports with button-event tracking, then a clear screen. xterm's own settings of 1035,
-// 1036 and 1039 are saved first (XTSAVE) and put back at the end (XTRESTORE); terminals
-// that do not know a mode ignore it.
+// reports with button-event tracking, bracketed paste (2004: a paste is typed as text, never
+// as commands), then a clear screen. xterm's own settings of 1035, 1036 and 1039 are saved
+// first (XTSAVE) and put back at the end (XTRESTORE); terminals that do not know a mode
+// ignore it.
 constexpr char EnterModes[] =
     "\x1b[?1049h\x1b[?1h\x1b=\x1b[?1035;1036;1039s\x1b[?1035l\x1b[?1036h\x1b[?1039h"
-    "\x1b[>4;1m\x1b[>1u\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[0m\x1b[2J";
+    "\x1b[>4;1m\x1b[>1u\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h\x1b[0m\x1b[2J";
 constexpr char LeaveModes[] =
-    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[<u\x1b[>4m\x1b[?1035;1036;1039r\x1b>\x1b[?1l"
+    "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[<u\x1b[>4m\x1b[?1035;1036;1039r\x1b>\x1b[?1l"
     "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
 
 volatile sig_atomic_t active = 0;

@@ -75,7 +75,7 @@ void CmdShowAbout() { ShowAbout(); }
 // The editor of the current quirl. Start-up makes it before the main loop runs; the
 // guards keep the screen usable in the moments before that and after shutdown.
 void EditorHandleKey(Text& key) {
-    if (TheMainEditor) TheMainEditor->HandleKey(key);
+    if (TheMainEditor) TheMainEditor->HandleKey(key, IsGlyphKey(key, LastScan));
 }
 void EditorRefresh() {
     if (TheMainEditor) TheMainEditor->Flush();

@@ -281,7 +281,29 @@ void TextField::Edit(KeyText& key) {
         Text& text = *variable_;
         const int len = static_cast<int>(text.size());
         bool changed = true;
-        if (key == KeyF1) {
+        // What is typed: a character from 32 to 253, a glyph of 01h-1Fh or 7Fh that came as
+        // text; in a paste a tab is a blank and a line end nothing, so a paste leaves no field.
+        int typed = -1;
+        if (IsGlyphKey(key, LastScan) || (key.size() == 1 && key[0] >= 32 && key[0] <= 253)) typed = key[0];
+        else if (LastPaste != 0 && key == KeyTab) typed = ' ';
+        else if (LastPaste != 0 && key == KeyEnter) continue;
+        if (typed >= 0) {
+            const char c = static_cast<char>(typed);
+            // A path may be longer than the field shows; any other text stops at the field.
+            const int limit = fileName_ ? static_cast<int>(MaxTextLength) : maxLength_;
+            if (!InsertMode) {
+                if (cursor_ <= len) {
+                    text.at(static_cast<std::size_t>(cursor_ - 1)) = c;
+                    ++cursor_;
+                } else if (cursor_ <= limit) {
+                    text += c;
+                    ++cursor_;
+                }
+            } else if (len < limit) {
+                text.insert(static_cast<std::size_t>(cursor_ - 1), Text(1, c));
+                ++cursor_;
+            }
+        } else if (key == KeyF1) {
             ShowFieldHelp(helpKey);
             changed = false;
         } else if (key == MouseKey) {
@@ -321,22 +343,6 @@ void TextField::Edit(KeyText& key) {
             InsertMode = !InsertMode;
         } else if (IsOneOf(key, {&KeyEnter, &KeyEsc, &KeyTab, &KeyShiftTab, &KeyUp, &KeyDown})) {
             return;
-        } else if (key.size() == 1 && key[0] >= 32 && key[0] <= 253) {
-            const char c = static_cast<char>(key[0]);
-            // A path may be longer than the field shows; any other text stops at the field.
-            const int limit = fileName_ ? static_cast<int>(MaxTextLength) : maxLength_;
-            if (!InsertMode) {
-                if (cursor_ <= len) {
-                    text.at(static_cast<std::size_t>(cursor_ - 1)) = c;
-                    ++cursor_;
-                } else if (cursor_ <= limit) {
-                    text += c;
-                    ++cursor_;
-                }
-            } else if (len < limit) {
-                text.insert(static_cast<std::size_t>(cursor_ - 1), Text(1, c));
-                ++cursor_;
-            }
         } else {
             changed = false;
         }

@@ -248,6 +248,55 @@ TEST_F(EditorTest, MemoryGuardRefusesTypingWithBeep) {
     EXPECT_EQ(Lines(), (std::vector<std::string>{"ac"}));
 }
 
+// Input as the terminal sends it, through the key decoder and ReadKey, into the editor.
+void FeedTerminal(Editor& editor, const std::string& bytes) {
+    QueueInput(bytes);
+    while (KeyWaiting()) {
+        KeyText key = ReadKey();
+        editor.HandleKey(key, IsGlyphKey(key, LastScan));
+    }
+}
+
+TEST_F(EditorTest, ControlGlyphsTypedOrPastedAsTextTypeTheirGlyphs) {
+    // Each glyph of 01h-1Fh and 7Fh after an "x", on a line of its own: typed alone as UTF-8,
+    // then in a bracketed paste. None of them runs the control key of its code.
+    for (bool bracketed : {false, true}) {
+        buffer.Clear();
+        editor->Reset();
+        std::string input = bracketed ? "\x1b[200~" : "";
+        std::vector<std::string> want;
+        for (int b = 1; b <= 0x20; ++b) {
+            char c = static_cast<char>(b == 0x20 ? 0x7F : b);
+            input += "x" + ToUtf8(Text(1, c)) + "\r";
+            want.push_back(std::string("x") + c);
+        }
+        input += bracketed ? "\x1b[201~" : "";
+        FeedTerminal(*editor, input);
+        want.push_back("");
+        EXPECT_EQ(Lines(), want) << (bracketed ? "pasted" : "typed");
+    }
+    // The Ctrl keys of the same codes still edit: Ctrl-A goes a word left, Ctrl-G deletes,
+    // Enter splits the line.
+    buffer.Clear();
+    editor->Reset();
+    FeedTerminal(*editor, "abc\x01\x07\r");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"", "bc"}));
+}
+
+TEST_F(EditorTest, APasteRefusedForMemoryBeepsOnce) {
+    Type("ab");
+    buffer.Compact();
+    SetHeapBudget(HeapCharged() + 10240);
+    ClearRequestedTones();
+    FeedTerminal(*editor, "\x1b[200~" + std::string(500, 'z') + "\r\rmore\x1b[201~");
+    EXPECT_EQ(RequestedTones(), (std::vector<Tone>{{220, 20}}));
+    FeedTerminal(*editor, "\x1b[200~again\x1b[201~");   // a second paste beeps again
+    EXPECT_EQ(RequestedTones().size(), 2u);
+    FeedTerminal(*editor, "zz");                          // typed keys beep each
+    EXPECT_EQ(RequestedTones().size(), 4u);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"ab"}));
+}
+
 TEST_F(EditorTest, ReadOnlyIgnoresEditsButMoves) {
     Load({"keep this", "and this"});
     editor->readOnly = true;

@@ -211,6 +211,35 @@ TEST_F(DialogTest, TextFieldEditingKeys) {
     }
 }
 
+TEST_F(DialogTest, TextFieldTypesTextFromTheTerminalAndAPasteLeavesNoField) {
+    // As the terminal sends them: "•" and "←" as UTF-8 are glyphs (07h and 1Bh), not Ctrl-G
+    // and Esc; a pasted tab is a blank and a pasted line end does not leave the field; then
+    // Enter typed twice leaves the field and presses OK.
+    struct Case {
+        std::string input;
+        const char* result;
+    } cases[] = {
+        {"\xE2\x80\xA2\xE2\x86\x90x", "\x07\x1bx"},
+        {"\x1b[200~a\tb\r\nc\x1b[201~", "a bc"},
+        {"ab\x07", "ab"},   // a typed Ctrl-G still deletes (nothing under the cursor here)
+    };
+    for (const Case& c : cases) {
+        StartHeadless();
+        Text value;
+        std::uint8_t ok = 1;
+        KeyText key;
+        {
+            Dialog dlg(40, 8);
+            dlg.Add(std::make_unique<TextField>(2, 2, value, 20, "T"));
+            dlg.AddOkCancel(ok);
+            QueueInput(c.input + "\r\r");
+            dlg.Run(key);
+        }
+        EXPECT_EQ(value, Text::FromBytes(c.result)) << c.input;
+        EXPECT_EQ(ok, 0) << c.input;
+    }
+}
+
 TEST_F(DialogTest, TextFieldShowsTextPaddedInGreyAndCursorAtPosition) {
     Text value = "hi";
     std::uint8_t ok;
