@@ -24,11 +24,12 @@ constexpr std::size_t MaxPieceLength = 80;
 constexpr std::size_t MaxPlainChunk = 4096;
 
 constexpr char CR = '\r';
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 class FileSource : public ByteSource {
 public:
     explicit FileSource(const std::string& path) {
-        if (OpenFile(path, OpenMode::ReadOnly, handle_) == DosOk) size_ = quirls::FileSize(handle_);
+        if (OpenRegularFile(path, handle_) == DosOk) size_ = quirls::FileSize(handle_);
         if (size_ < 0) size_ = 0;
     }
     ~FileSource() override { CloseFile(handle_); }
@@ -68,12 +69,29 @@ unsigned Word16(const unsigned char* b, std::size_t at) { return b[at] | (b[at +
 
 // --- Recognition -------------------------------------------------------------------------
 
+namespace {
+
+// Text that is UTF-8 is plain text, whatever bytes of it would count for a word processor
+// (the UTF-8 form of "ï" and "î" holds XyWrite's « and »). A head cut from a longer file may
+// end inside a character. A NUL byte is no text: the headers of Word and WordStar 5 hold
+// zeros, so they are never taken for UTF-8.
+bool IsUtf8Text(std::string_view head, bool cut) {
+    if (head.find('\0') != std::string_view::npos) return false;
+    for (std::size_t drop = 0; drop < (cut ? 4u : 1u) && drop <= head.size(); ++drop) {
+        if (IsValidUtf8(head.substr(0, head.size() - drop))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 DocumentKind DocumentReader::Recognise(std::string_view head, std::int64_t fileSize) {
     unsigned char b[RecognitionBytes];
     std::size_t n = std::min(head.size(), RecognitionBytes);
     std::memset(b, BeyondEnd, sizeof b);
     std::memcpy(b, head.data(), n);
-    (void)fileSize;
+
+    if (IsUtf8Text(head.substr(0, n), fileSize > static_cast<std::int64_t>(n))) return DocumentKind::PlainText;
 
     if (b[0] == 0xFF && b[1] == 'W' && b[2] == 'P' && b[3] == 'C') return DocumentKind::WordPerfect5;
 
@@ -92,11 +110,21 @@ DocumentKind DocumentReader::Recognise(std::string_view head, std::int64_t fileS
 
     // WordStar marks: a word's last letter with its top bit set before a blank, or a soft
     // carriage return before a line feed. Counted over bytes 2 to n (1-based) of what was read.
-    int marks = 0;
+    // Fifteen of them make a WordStar document. A short document has fewer words: there the
+    // marks decide when at least three of four word ends (a blank after a printable byte)
+    // have the top bit set, as WordStar sets it on every word it formatted. Plain CP437 text
+    // has a top-bit byte before a blank only here and there (a box corner, "ß", "≥").
+    int marks = 0, wordEnds = 0, highEnds = 0;
     for (std::size_t i = 1; i < n; ++i) {
         if ((b[i] == ' ' && b[i - 1] >= 0xC1 && b[i - 1] <= 0xFA) || (b[i] == '\n' && b[i - 1] == 0x8D)) ++marks;
+        if (b[i] == ' ' && b[i - 1] > ' ' && b[i - 1] != 0x7F) {
+            ++wordEnds;
+            if (b[i - 1] >= 0xA1) ++highEnds;
+        }
     }
-    return marks >= 15 ? DocumentKind::WordStar4 : DocumentKind::PlainText;
+    if (marks >= 15) return DocumentKind::WordStar4;
+    if (marks >= 3 && highEnds * 4 >= wordEnds * 3) return DocumentKind::WordStar4;
+    return DocumentKind::PlainText;
 }
 
 // --- Opening -----------------------------------------------------------------------------
@@ -151,6 +179,9 @@ void DocumentReader::Start(DocumentKind kind) {
             start = size_ > 128 ? 128 : headerEnd(24);
             textEnd_ = byteAt(14) | (byteAt(15) << 8);
             break;
+        case DocumentKind::PlainText:
+            if (head.starts_with(ByteOrderMark)) start = static_cast<std::int64_t>(ByteOrderMark.size());
+            break;
         default:
             break;
     }
@@ -188,6 +219,11 @@ bool DocumentReader::Fill(std::size_t need) {
         std::size_t n = source_->Read(window_.data() + old, WindowChunk);
         window_.resize(old + n);
         if (n == 0) sourceDone_ = true;
+        sinceCheck_ += n;
+        if (check_ && sinceCheck_ >= ReadCheckBytes) {
+            sinceCheck_ = 0;
+            if (!check_(offset_)) stopped_ = sourceDone_ = true;
+        }
     }
     return window_.size() - windowPos_ >= need;
 }

@@ -6,16 +6,20 @@
 // The header is skipped, formatting codes are dropped and the text comes out as lines of
 // at most 78 characters, long paragraphs broken at blanks (at 70 when there is none), each
 // broken line ending with the blank it was broken at.
+// Text that is UTF-8 is plain text, tried before every word-processor rule; a byte-order
+// mark at its start is dropped. A short WordStar document is known by its marked word ends.
 // Plain text: CR LF, LF and a lone CR end a line; a line that is valid UTF-8 is decoded to
 // CP437, any other is taken as CP437 bytes. The word-processor kinds are byte formats and
 // are not decoded; WordStar and XyWrite also take CR LF, a lone LF and a lone CR as line
 // ends (a carriage return takes only a line feed with it, never a character).
 // A line whose 78th character is the blank it breaks at ends there: its return adds no
 // empty line.
-// The reader holds a small window on the file and reads it once, front to back.
+// The reader holds a small window on the file and reads it once, front to back; a file that
+// is not a regular file (a FIFO, a device, a directory) reads as empty, so nothing blocks.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +67,14 @@ public:
     std::int64_t Consumed() const { return offset_; }
     std::int64_t FileSize() const { return size_; }
 
+    // Called with the bytes consumed after every ReadCheckBytes read from the file, also in
+    // the middle of a line (a file of one endless line, or of nothing but control bytes);
+    // when it answers false the document ends there and what was read is handed out.
+    using ReadCheck = std::function<bool(std::int64_t consumed)>;
+    static constexpr std::size_t ReadCheckBytes = 64 * 1024;
+    void SetReadCheck(ReadCheck check) { check_ = std::move(check); }
+    bool Stopped() const { return stopped_; }
+
     // Recognition alone, on the first bytes of a document and its full size.
     static DocumentKind Recognise(std::string_view head, std::int64_t fileSize);
 
@@ -83,6 +95,9 @@ private:
     bool ReadPlainLine();
 
     std::unique_ptr<ByteSource> source_;
+    ReadCheck check_;
+    std::size_t sinceCheck_ = 0;
+    bool stopped_ = false;
     std::string window_;           // bytes read but not yet consumed, from windowPos_
     std::size_t windowPos_ = 0;
     bool sourceDone_ = false;

@@ -28,6 +28,10 @@ constexpr int ProgressEvery = 256;
 
 std::string SystemPath(const Text& name) { return FullPath(PathFromText(name)); }
 
+std::int32_t ProgressFigure(std::int64_t bytes) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(bytes, std::numeric_limits<std::int32_t>::max()));
+}
+
 // The Unable-to-open warning. (The group files say the same through notes/groupfile.h,
 // which sits above this layer.)
 Text UnableToOpen(const Text& name) { return Text("Unable to open file \"") + name + "\"!"; }
@@ -37,7 +41,7 @@ Text UnableToOpen(const Text& name) { return Text("Unable to open file \"") + na
 bool QuirlText::ImportFile(const Text& name, int line, int col) {
     std::string path = SystemPath(name);
     FileHandle probe;
-    if (OpenFile(path, OpenMode::ReadOnly, probe) != DosOk) {
+    if (OpenRegularFile(path, probe) != DosOk) {
         ReportWarning(UnableToOpen(name));
         return true;
     }
@@ -65,7 +69,16 @@ bool QuirlText::ImportFile(const Text& name, int line, int col) {
     bool replace = line <= LineCount() && LineLength(line) == 0;
     int room = MaxLineCount - LineCount() + (replace ? 1 : 0);
 
-    auto progress = OpenProgressBox("Reading...", static_cast<std::int32_t>(std::min<std::int64_t>(size, std::numeric_limits<std::int32_t>::max())));
+    auto progress = OpenProgressBox("Reading...", ProgressFigure(size));
+    // Esc stops a long import; the lines read so far stay. It is looked for between lines
+    // and, inside a line that is long in the file, as the reader goes.
+    bool cancelled = false;
+    auto goOn = [&](std::int64_t consumed) {
+        if (progress) Progress(*progress, ProgressFigure(consumed));
+        if (EscapeTyped()) cancelled = true;
+        return !cancelled;
+    };
+    reader.SetReadCheck(goOn);
     TextBuffer imported(Width());
     bool full = false, lowMemory = false;
     int count = 0;
@@ -78,8 +91,7 @@ bool QuirlText::ImportFile(const Text& name, int line, int col) {
             full = true;
             break;
         }
-        if (progress && ++count % ProgressEvery == 0)
-            Progress(*progress, static_cast<std::int32_t>(std::min<std::int64_t>(reader.Consumed(), std::numeric_limits<std::int32_t>::max())));
+        if (++count % ProgressEvery == 0 && !goOn(reader.Consumed())) break;
         Text text = reader.ReadLine();
         imported.InsertText(text, 1, imported.LineCount() + 1, 1);
     }
@@ -95,8 +107,8 @@ bool QuirlText::ImportFile(const Text& name, int line, int col) {
         importEndLine = line;
     }
     // A stop for memory loses the rest of the file, and says so even when the last line
-    // left exactly the reserve.
-    bool ok = !full && !lowMemory && MemAvail() >= ImportReserve;
+    // left exactly the reserve; a stop the user asked for is no failure.
+    bool ok = cancelled || (!full && !lowMemory && MemAvail() >= ImportReserve);
     if (view) view->MarkAll();
     if (progress) CloseProgressBox(progress);
     return ok;

@@ -173,6 +173,26 @@ int OpenFile(const std::string& path, OpenMode mode, FileHandle& handle) {
     return DosOk;
 }
 
+int OpenRegularFile(const std::string& path, FileHandle& handle) {
+    handle.fd = -1;
+    // Non-blocking, so that a FIFO without a writer does not hold the open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return OpenError(path, errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return DosAccessDenied;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    bool locked = false;
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !TakeLock(fd, LOCK_SH, &locked)) {
+        ::close(fd);
+        return DosAccessDenied;
+    }
+    handle.fd = fd;
+    return DosOk;
+}
+
 int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions) {
     handle.fd = -1;
     // Not O_TRUNC: a file another program holds with deny-all must not be emptied under it.

@@ -42,6 +42,10 @@ enum class OpenMode {
 // process or another, any mode) fails with 5, and a ReadWriteDenyAll open fails with 5
 // while any other handle has the file open.
 int OpenFile(const std::string& path, OpenMode mode, FileHandle& handle);
+// Opens an existing regular file for reading, as OpenFile with ReadOnly. Anything else (a
+// FIFO, a device such as /dev/zero, a socket, a directory) gives 5 at once: the open never
+// waits for a FIFO's writer. Imports read only what this opens.
+int OpenRegularFile(const std::string& path, FileHandle& handle);
 // Creates or truncates a file for reading and writing with the given permission bits; a file
 // held with deny-all is left alone and gives 5.
 int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions = 0644);

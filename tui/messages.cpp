@@ -105,6 +105,14 @@ void CloseProgressBox(std::unique_ptr<ProgressBox>& box) {
     box.reset();
 }
 
+bool EscapeTyped() {
+    Flush();
+    bool escape = false;
+    while (KeyWaiting())
+        if (ReadKey() == Text("\x1b")) escape = true;
+    return escape;
+}
+
 void FatalError(const Text& text) {
     TextAttr = 0x07;
     GotoXY(1, ScreenRows);

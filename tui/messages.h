@@ -38,6 +38,10 @@ void Progress(ProgressBox& box, std::int32_t itemsDone);
 // Closes the bar, then the status box. The pointer is null afterwards.
 void CloseProgressBox(std::unique_ptr<ProgressBox>& box);
 
+// For a long operation between its steps: brings the screen up to date (its progress shows)
+// and reads the keys typed meanwhile; true when one of them was Esc, which stops it.
+bool EscapeTyped();
+
 // "Fatal error: " and the text on the bottom rows of the screen, "Press Enter to return to
 // DOS", a line read, exit code 255.
 [[noreturn]] void FatalError(const Text& text);

@@ -79,8 +79,9 @@ TEST(DocumentReader, RecognisesEveryKind) {
     struct Case { const char* name; std::string bytes; DocumentKind kind; };
     std::string marks;
     for (int i = 0; i < 15; ++i) marks += "wor\xE4 ";
+    // Fourteen marks among many plain words are a few special letters of a CP437 text.
     std::string fewMarks;
-    for (int i = 0; i < 14; ++i) fewMarks += "wor\xE4 ";
+    for (int i = 0; i < 14; ++i) fewMarks += "wor\xE4 plain words here ";
     const Case cases[] = {
         {"plain", "just text\r\n", DocumentKind::PlainText},
         {"empty", "", DocumentKind::PlainText},
@@ -98,6 +99,106 @@ TEST(DocumentReader, RecognisesEveryKind) {
     for (const Case& c : cases) {
         EXPECT_EQ(DocumentReader::Recognise(c.bytes, c.bytes.size()), c.kind) << c.name;
         EXPECT_EQ(DocumentReader::FromBytes(c.bytes)->Kind(), c.kind) << c.name;
+    }
+}
+
+// UTF-8 texts whose bytes would count for XyWrite («» AEh AFh) or WordStar (a top-bit byte
+// before a blank): "maïs" and "boîte", box drawing, Cyrillic, "®" and "¯".
+TEST(DocumentReader, Utf8TextIsPlainTextWhateverItsBytes) {
+    struct Case { const char* name; std::string bytes; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"french", "Le ma\xC3\xAFs pousse.\nUne bo\xC3\xAEte.\nDeux bo\xC3\xAEtes de ma\xC3\xAFs.\nFin.\nVoil\xC3\xA0.\n",
+         {"Le ma\x8Bs pousse.", "Une bo\x8Cte.", "Deux bo\x8Ctes de ma\x8Bs.", "Fin.", "Voil\x85."}},
+        {"box drawing", "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90 \n\xE2\x94\x82 a \xE2\x94\x82 \n\xE2\x94\x94\xE2\x94\x80\xE2\x94\x98 \n",
+         {"\xDA\xC4\xBF ", "\xB3 a \xB3 ", "\xC0\xC4\xD9 "}},
+        {"cyrillic", "\xD0\xAF \xD0\xAE \xD0\xAF\xD0\xAE \xD0\xAF \n\xD0\xAE\n", {"? ? ?? ? ", "?"}},
+        {"registered and macron", "\xC2\xAE \xC2\xAF \xC2\xAE\xC2\xAF\nend\n", {"? ? ??", "end"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DocumentReader::Recognise(c.bytes, c.bytes.size()), DocumentKind::PlainText) << c.name;
+        EXPECT_EQ(ReadBytes(c.bytes), c.lines) << c.name;
+    }
+    // The head of a longer file cut in the middle of a character.
+    std::string longer;
+    while (longer.size() < 3000) longer += "ma\xC3\xAFs bo\xC3\xAEte ";
+    std::size_t cut = longer.find('\xC3', 1990) + 1;
+    EXPECT_EQ(DocumentReader::Recognise(std::string_view(longer).substr(0, cut), longer.size()), DocumentKind::PlainText);
+}
+
+TEST(DocumentReader, ByteOrderMarkIsDropped) {
+    EXPECT_EQ(ReadBytes("\xEF\xBB\xBF" "first\r\nsecond"), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(ReadBytes("\xEF\xBB\xBF" "caf\xC3\xA9\n"), (std::vector<std::string>{"caf\x82"}));
+    EXPECT_EQ(ReadBytes("\xEF\xBB\xBF"), (std::vector<std::string>{}));
+    // Only at the start: a later one is a character like any other ("?" in CP437).
+    EXPECT_EQ(ReadBytes("a\n\xEF\xBB\xBF" "b\n"), (std::vector<std::string>{"a", "?b"}));
+}
+
+// A WordStar 4 document as WordStar saves it: the last letter of every word before a blank
+// with its top bit set, paragraph lines ended by soft returns, the last by a hard one, the
+// file filled to whole 128-byte records with 1Ah.
+std::string WordStar4Short(const std::vector<std::string>& lines) {
+    std::string doc;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string l = lines[i];
+        for (std::size_t p = 1; p < l.size(); ++p)
+            if (l[p] == ' ' && l[p - 1] != ' ') l[p - 1] = static_cast<char>(l[p - 1] | 0x80);
+        doc += l + (i + 1 < lines.size() ? "\x8D\x0A" : "\x0D\x0A");
+    }
+    doc.resize((doc.size() / 128 + 1) * 128, '\x1A');
+    return doc;
+}
+
+TEST(DocumentReader, ShortWordStarDocumentsAreKnownAndCp437TextIsNot) {
+    struct Case { const char* name; std::string bytes; DocumentKind kind; };
+    const std::string letter = WordStar4Short({"Dear Sir, thank you for your letter of the third. We ",
+                                               "shall send the books next week, as agreed. Yours ",
+                                               "faithfully, John Smith"});
+    const Case cases[] = {
+        {"wordstar 128 bytes", WordStar4Short({"This is a WordStar file."}), DocumentKind::WordStar4},
+        {"wordstar letter of 256 bytes", letter, DocumentKind::WordStar4},
+        {"cp437 box", "\xDA\xC4\xC4\xC2\xC4\xC4\xBF\r\n\xB3 a \xB3 b \xB3\r\n\xC3\xC4\xC4\xC5\xC4\xC4\xB4 \r\n"
+                      "\xC0\xC4\xC4\xC1\xC4\xC4\xD9 \r\n", DocumentKind::PlainText},
+        {"cp437 german", "Ich wei\xE1, da\xE1 der Fu\xE1 m\x81de ist, da\xE1 er ruht.\r\n", DocumentKind::PlainText},
+        {"cp437 spanish", "Aqu\xA1 est\xA0 el cami\xA2n, as\xA1 es.\r\n", DocumentKind::PlainText},
+        {"cp437 formula", "a \xF2 b \xF3 c \xF1 d \xF7 e\r\n", DocumentKind::PlainText},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DocumentReader::Recognise(c.bytes, c.bytes.size()), c.kind) << c.name;
+    }
+    ASSERT_EQ(letter.size(), 256u);
+    EXPECT_EQ(ReadBytes(WordStar4Short({"This is a WordStar file."})),
+              (std::vector<std::string>{"This is a WordStar file."}));
+}
+
+// A source that never ends: nothing but NUL bytes, or one line after another.
+class EndlessSource : public ByteSource {
+public:
+    explicit EndlessSource(std::string pattern) : pattern_(std::move(pattern)) {}
+    std::size_t Read(char* out, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i) out[i] = pattern_[pos_++ % pattern_.size()];
+        return count;
+    }
+    std::int64_t Size() const override { return std::int64_t{1} << 40; }
+    bool Rewind() override { pos_ = 0; return true; }
+
+private:
+    std::string pattern_;
+    std::size_t pos_ = 0;
+};
+
+TEST(DocumentReader, TheReadCheckStopsAnEndlessDocument) {
+    for (std::string pattern : {std::string(1, '\0'), std::string("line of text\n")}) {
+        DocumentReader reader(std::make_unique<EndlessSource>(pattern));
+        std::int64_t lastSeen = 0;
+        reader.SetReadCheck([&](std::int64_t consumed) {
+            lastSeen = consumed;
+            return consumed < 1024 * 1024;
+        });
+        std::size_t lines = ReadAll(reader).size();
+        EXPECT_TRUE(reader.Stopped());
+        EXPECT_GE(lastSeen, 1024 * 1024);
+        EXPECT_LT(reader.Consumed(), 1024 * 1024 + 2 * DocumentReader::ReadCheckBytes);
+        EXPECT_LE(lines, 1024u * 1024 / 13 + 1000);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "datafile/settings.h"
@@ -143,6 +144,64 @@ TEST_F(MainEditorTest, ImportFailures) {
         EXPECT_EQ(Lines()[0], "line 0");
         SetHeapBudget(DefaultHeapBudget);
     }
+}
+
+// Peak resident memory of this process in KB, from a reset of the peak on: a reader that
+// holds the whole file shows it here.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+long PeakMemoryKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST_F(MainEditorTest, ImportRefusesFilesThatAreNotRegularFiles) {
+    fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero"), dir.string()}) {
+        warnings.clear();
+        ed->ImportNamed(Text::FromBytes(path));   // a FIFO without a writer must not block
+        EXPECT_EQ(warnings, (std::vector<std::string>{"Unable to open file \"" + path + "\"!"})) << path;
+        EXPECT_EQ(TheQuirlText->LineCount(), 0) << path;
+    }
+}
+
+TEST_F(MainEditorTest, ImportDropsAByteOrderMarkAndTakesUtf8First) {
+    ed->ImportNamed(File("bom.txt", "\xEF\xBB\xBFLe ma\xC3\xAFs\r\ndans la bo\xC3\xAEte\r\n"));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Le ma\x8Bs", "dans la bo\x8Cte"}));
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(MainEditorTest, ALargeFileIsReadAsAStreamAndEscStopsIt) {
+    // 48 MB of text: the import stops at the heap budget, holding a few MB at most; the
+    // file is never read whole.
+    std::string block;
+    for (int i = 0; i < 1000; ++i) block += "a line of an enormous text file, number " + std::to_string(i) + "\n";
+    fs::path big = dir / "big.txt";
+    {
+        std::ofstream out(big, std::ios::binary);
+        while (out.tellp() < 48 * 1024 * 1024) out << block;
+    }
+    ResetPeakMemory();
+    long before = PeakMemoryKb();
+    ed->ImportNamed(Text::FromBytes(big.string()));
+    long peak = PeakMemoryKb();
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Failure reading ASCII file!"}));
+    EXPECT_GT(TheQuirlText->LineCount(), 1000);
+    if (before > 0) EXPECT_LT(peak - before, 24 * 1024) << "peak resident KB grew from " << before;
+
+    // Esc typed while it reads: the lines read so far stay, without a failure warning.
+    TheQuirlText->Clear();
+    ed->NewText();
+    warnings.clear();
+    QueueKey("\x1b");
+    ed->ImportNamed(Text::FromBytes(big.string()));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_GT(TheQuirlText->LineCount(), 0);
+    EXPECT_LE(TheQuirlText->LineCount(), 257);
+    EXPECT_FALSE(KeyWaiting());
 }
 
 TEST_F(MainEditorTest, ImportStopsAtTheLineLimit) {
