@@ -57,11 +57,12 @@ int Editor::LastLine() const { return std::max(buffer->LineCount(), 1); }
 
 bool Editor::MemoryRefused() {
     if (MemAvail() > reserve) return false;
-    RefusalBeep();
+    RefuseKey();
     return true;
 }
 
-void Editor::RefusalBeep() {
+void Editor::RefuseKey() {
+    refused = true;
     // One beep for a whole paste: a refusal repeats for every key that follows in it.
     if (LastPaste == 0 || LastPaste != beepedPaste_) Beep(MemoryBeepHz, MemoryBeepMs);
     beepedPaste_ = LastPaste;
@@ -144,9 +145,26 @@ void Editor::BlockFollowsCursor(int oldStartLine, int oldEndLine) {
 void Editor::TypeChar(unsigned char ch) {
     if (readOnly || MemoryRefused()) return;
     char c = static_cast<char>(ch);
-    if (InsertMode) buffer->InsertText(Text(1, c), 1, line, col);
-    else buffer->OverwriteChar(c, line, col);
-    buffer->Wrap(line);
+    // A full buffer has no line for a wrap to carry a word into: the character is then
+    // refused and the text stays as it was.
+    bool typed;
+    if (InsertMode) {
+        typed = buffer->InsertText(Text(1, c), 1, line, col);
+    } else {
+        bool wasModified = buffer->modified;
+        std::vector<std::string> before;
+        if (buffer->Full()) before = buffer->ParagraphFrom(line);
+        buffer->OverwriteChar(c, line, col);
+        typed = buffer->Wrap(line);
+        if (!typed && buffer->Full()) {
+            buffer->PutBackParagraph(line, before);
+            buffer->modified = wasModified;
+        }
+    }
+    if (!typed) {
+        RefuseKey();
+        return;
+    }
     if (buffer->LineLength(line) < col && line < buffer->LineCount()) {
         // The character went over to the next line with the word it ends.
         col -= buffer->LineLength(line);
@@ -164,11 +182,12 @@ void Editor::TypeChar(unsigned char ch) {
 void Editor::EnterKey() {
     if (MemoryRefused()) return;
     if (!readOnly) {
+        // A full buffer takes no more lines: refused with the beep.
         if (InsertMode) {
-            if (!buffer->SplitLine(line, col)) return;   // the buffer is full
+            if (!buffer->SplitLine(line, col)) return RefuseKey();
             if (view) view->MarkRange(line, 1, buffer->LineCount());
         }
-        if (line >= buffer->LineCount() && !buffer->InsertLineAfter(line)) return;
+        if (line >= buffer->LineCount() && !buffer->InsertLineAfter(line)) return RefuseKey();
     }
     atEdge = false;
     if (line < buffer->LineCount()) ++line;
@@ -429,14 +448,17 @@ void Editor::DeleteBlock() {
 
 void Editor::Paste() {
     if (clipboard->LineCount() == 0 || readOnly) return;
-    for (int l = 1; l <= clipboard->LineCount(); ++l) {
+    // The first character refused (for memory, or a full text) ends the paste with one beep.
+    refused = false;
+    for (int l = 1; l <= clipboard->LineCount() && !refused; ++l) {
         for (unsigned char ch : clipboard->LineChars(l)) {
             // Characters that are also editing keys (the glyphs below 20h, 7Fh) are typed as
             // text: a pasted line must never delete or move anything.
             if (ch >= 32 && ch <= 254 && ch != CtrlBackspace) HandleKey(Text(1, static_cast<char>(ch)));
             else TypeChar(ch);
+            if (refused) break;
         }
-        HandleKey(Text(1, static_cast<char>(EnterChar)));
+        if (!refused) HandleKey(Text(1, static_cast<char>(EnterChar)));
         Flush();
     }
 }

@@ -4,7 +4,8 @@
 // the heap runs low, the AfterKey hook runs, a block being marked follows the cursor, and
 // the view's cursor is put in place. Drawing is left to the caller's Flush of the view.
 // The memory guard: typing and Enter are refused with a short beep unless the free heap
-// exceeds `reserve`; the keys of one paste beep once. The shared insert/overwrite switch is InsertMode (platform/keyboard.h).
+// exceeds `reserve`; so are they where a full text (65,535 lines) has no line for them, so
+// no line ever grows past the width. The keys of one paste beep once. The shared insert/overwrite switch is InsertMode (platform/keyboard.h).
 #pragma once
 
 #include <cstdint>
@@ -82,10 +83,12 @@ public:
     bool blockMode = false;
     bool atEdge = false;
     bool readOnly = false;
+    bool refused = false;   // set when a key was refused (for memory or a full text)
 
 protected:
     bool MemoryRefused();   // beeps when the heap leaves no more than `reserve`
-    void RefusalBeep();     // the short beep, once for all the keys of one paste
+    // Refuses the key being handled: the short beep, once for all the keys of one paste.
+    void RefuseKey();
     int LastLine() const;   // the last line the cursor may stand on (1 for an empty text)
     void FollowMouse();
     bool MouseInView() const;

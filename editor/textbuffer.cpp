@@ -132,6 +132,10 @@ bool TextBuffer::InsertText(const Text& text, int from, int line, int col) {
     if (line > LineCount() && LineCount() >= MaxLineCount) return false;
     std::string_view chars = text.bytes();
     chars = from > 1 ? chars.substr(std::min<std::size_t>(from - 1, chars.size())) : chars;
+    // Kept before the change: only a full buffer can fail to wrap.
+    bool wasModified = modified;
+    std::vector<std::string> before;
+    if (Full()) before = ParagraphFrom(line);
     TextLine& target = Reach(line);
     if (static_cast<std::size_t>(col - 1) > target.Length()) {
         std::size_t pad = std::min<std::size_t>(col - 1, MaxLineLength) - target.Length();
@@ -139,7 +143,28 @@ bool TextBuffer::InsertText(const Text& text, int from, int line, int col) {
     }
     if (static_cast<std::size_t>(col - 1) <= target.Length()) target.Insert(col - 1, chars);
     modified = true;
-    return Wrap(line);
+    if (Wrap(line)) return true;
+    if (Full()) {
+        PutBackParagraph(line, before);
+        modified = wasModified;
+    }
+    return false;
+}
+
+std::vector<std::string> TextBuffer::ParagraphFrom(int line) const {
+    std::vector<std::string> text;
+    for (int l = line; l >= 1 && l <= LineCount() && (l == line || LineLength(l) > 0); ++l)
+        text.emplace_back(LineChars(l));
+    return text;
+}
+
+void TextBuffer::PutBackParagraph(int line, const std::vector<std::string>& text) {
+    for (std::size_t i = 0; i < text.size() && line + static_cast<int>(i) <= LineCount(); ++i) {
+        TextLine& target = *lines_[line - 1 + i];
+        target.Truncate(0);
+        target.Insert(0, text[i]);
+    }
+    MarkRange(line, 1, line + static_cast<int>(text.size()));
 }
 
 void TextBuffer::OverwriteChar(char ch, int line, int col) {

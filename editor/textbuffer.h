@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -85,7 +86,8 @@ public:
     unsigned char CharAt(int line, int col) const;
 
     // The editing operations. Each sets `modified`. Those that may need a new line return
-    // false when the buffer is full and the change could not be made whole.
+    // false when the buffer is full and the change could not be made whole; InsertText then
+    // leaves the text as it was, so no line is ever left longer than the width.
     bool InsertText(const Text& text, int from, int line, int col);
     void OverwriteChar(char ch, int line, int col);
     void DeleteChar(int line, int col);
@@ -96,6 +98,12 @@ public:
     bool SplitLine(int line, int col);
     void JoinLines(int line, int next);
     bool Wrap(int line);
+    // For a change that may wrap in a full buffer: the text of the lines a wrap from `line`
+    // may change (that line and the non-empty lines after it), and putting it back when the
+    // wrap could not get the line it needed. The line count does not change in between.
+    std::vector<std::string> ParagraphFrom(int line) const;
+    void PutBackParagraph(int line, const std::vector<std::string>& text);
+    bool Full() const { return LineCount() >= MaxLineCount; }
 
     // Loading a stored text (and importing): appends one line holding `chars` (cut to 254)
     // with a buffer of 80 bytes or length + 1; false when the buffer is full.

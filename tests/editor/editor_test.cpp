@@ -297,6 +297,44 @@ TEST_F(EditorTest, APasteRefusedForMemoryBeepsOnce) {
     EXPECT_EQ(Lines(), (std::vector<std::string>{"ab"}));
 }
 
+TEST_F(EditorTest, AFullTextRefusesWhatWouldNeedALineWithTheBeep) {
+    // 65,535 lines: a paragraph of two full lines in the middle, then an empty line.
+    SetHeapBudget(64u * 1024 * 1024);
+    const std::string full79 = std::string(40, 'a') + " " + std::string(38, 'b');
+    std::vector<std::string> lines(MaxLineCount, "x");
+    lines[100] = full79;
+    lines[101] = full79;
+    lines[102] = "";
+    for (const auto& l : lines) ASSERT_TRUE(buffer.AppendLine(l));
+    auto longest = [&] {
+        std::size_t n = 0;
+        for (int i = 1; i <= buffer.LineCount(); ++i) n = std::max(n, buffer.LineChars(i).size());
+        return n;
+    };
+    struct Case { const char* name; bool insert; int line, col; std::string keys; };
+    const Case cases[] = {
+        {"typing at the end of the last line", true, MaxLineCount, 2, std::string(100, 'y')},
+        {"typing into a full paragraph", true, 101, 5, "zz"},
+        {"overwriting past the width", false, MaxLineCount, 2, std::string(100, 'y')},
+        {"Enter", true, 50, 1, "\r"},
+        {"Enter in overwrite mode on the last line", false, MaxLineCount, 1, "\r"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> before = Lines();
+        editor->line = c.line;
+        editor->col = c.col;
+        InsertMode = c.insert;
+        ClearRequestedTones();
+        Type(c.keys);
+        EXPECT_EQ(buffer.LineCount(), MaxLineCount) << c.name;
+        EXPECT_LE(longest(), 79u) << c.name;
+        EXPECT_FALSE(RequestedTones().empty()) << c.name;
+        if (c.keys.size() <= 2) EXPECT_EQ(Lines(), before) << c.name;
+    }
+    // What fits is still typed: the last line fills up to its width, then the beeps begin.
+    EXPECT_EQ(buffer.LineChars(MaxLineCount).size(), 79u);
+}
+
 TEST_F(EditorTest, ReadOnlyIgnoresEditsButMoves) {
     Load({"keep this", "and this"});
     editor->readOnly = true;

@@ -91,10 +91,15 @@ TEST(TextBuffer, LineCountStopsAt65535) {
     EXPECT_FALSE(b.SplitLine(1, 1));
     EXPECT_FALSE(b.InsertText("more", 1, MaxLineCount + 1, 1));
     EXPECT_EQ(b.LineCount(), MaxLineCount);
-    // A wrap that needs a new line leaves the text whole on its line.
-    b.InsertText(Text(85, 'w'), 1, MaxLineCount, 1);
+    // An insertion whose wrap would need a new line is refused whole: no line grows past
+    // the width, and the text is as it was.
+    b.modified = false;
+    EXPECT_FALSE(b.InsertText(Text(85, 'w'), 1, MaxLineCount, 1));
     EXPECT_EQ(b.LineCount(), MaxLineCount);
-    EXPECT_EQ(b.LineLength(MaxLineCount), 86);
+    EXPECT_EQ(b.LineChars(MaxLineCount), "x");
+    EXPECT_FALSE(b.modified);
+    EXPECT_TRUE(b.InsertText(Text(78, 'w'), 1, MaxLineCount, 1));   // what fits goes in
+    EXPECT_EQ(b.LineLength(MaxLineCount), 79);
 }
 
 TEST(TextBuffer, SplitJoinAndDelete) {
