@@ -13,6 +13,8 @@
 #include "platform/report.h"
 #include "shell/mainloop.h"
 #include "shell/mainscreen.h"
+#include "shell/splash.h"
+#include "tools/setup.h"
 
 namespace quirls {
 
@@ -61,11 +63,11 @@ void CmdToDoList() { NotAvailableYet(); }
 void CmdLaunchApplication() { NotAvailableYet(); }
 void CmdAppointmentCalendar() { NotAvailableYet(); }
 // SetUp
-void CmdSetupQuirls() { NotAvailableYet(); }
-void CmdSetupCountry() { NotAvailableYet(); }
-void CmdSetupDialer() { NotAvailableYet(); }
-void CmdSetupSecurity() { NotAvailableYet(); }
-void CmdPrinterSetup() { NotAvailableYet(); }
+void CmdSetupQuirls() { SetupQuirlsDialog(); }
+void CmdSetupCountry() { SetupCountryDialog(); }
+void CmdSetupDialer() { SetupDialerDialog(); }
+void CmdSetupSecurity() { SetupSecurityDialog(); }
+void CmdPrinterSetup() { PrinterSetupDialog(); }
 void CmdProjectNamesEdit() { EditProjectNames(); }
 void CmdActiveProjectsEdit() { EditActiveProjects(); }
 // Quit and Help
@@ -111,7 +113,7 @@ void DisposeWorkingObjects() {
 }
 void FindDueReminders(bool reminderRun) { FindRemindersCommand(reminderRun); }
 Text AppointmentNow() { return Text(); }
-bool SplashAndPassword() { return true; }
+bool SplashAndPassword() { return ShowSplashAndPassword(); }
 void AlarmHandOffAtStart() {}
 void AlarmHandOffAtEnd() {}
 

@@ -2,12 +2,14 @@
 #include "tests/screenlib/screentest.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -157,6 +159,33 @@ TmuxSession::TmuxSession(const std::string& command, SessionOptions options) : s
                       " -s main /bin/sh -c " + ShellQuote(inner) + " 2>&1";
     Run(cmd);
     started_ = !Display("#{pane_id}").empty();
+    if (started_ && options.passSplash && StartsQuirlsWithSplash(command)) PassSplash();
+}
+
+// The program's first word names quirls and no parameter holds the reminder switch "/R".
+bool TmuxSession::StartsQuirlsWithSplash(const std::string& command) {
+    std::istringstream words(command);
+    std::string word;
+    if (!(words >> word) || std::filesystem::path(word).filename() != "quirls") return false;
+    while (words >> word) {
+        for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (word.find("/R") != std::string::npos) return false;
+    }
+    return true;
+}
+
+void TmuxSession::PassSplash() {
+    const std::string productLine = "Q u i r l s  1.7.05";
+    bool shown = false;
+    // A warning before the screen (the data file held elsewhere) comes instead of it.
+    WaitUntil([&] {
+        std::string text = Text();
+        shown = text.find(productLine) != std::string::npos;
+        return shown || Exited() || text.find("Warning:") != std::string::npos;
+    }, 20000);
+    if (!shown) return;
+    SendKeys("Enter");
+    WaitUntil([&] { return Text().find(productLine) == std::string::npos || Exited(); }, 20000);
 }
 
 TmuxSession::~TmuxSession() {

@@ -1,6 +1,6 @@
 // Screen tests: a real program in a detached tmux session, driven like a user would.
 //
-//   TmuxSession s(QuirlsBinary("shell/quirls"));   // 80 x 25, its own HOME
+//   TmuxSession s(QuirlsBinary("shell/quirls"));   // 80 x 25, its own HOME, splash passed
 //   ASSERT_TRUE(s.WaitForText("Quirls"));
 //   s.SendKeys("F3");                              // one tmux key name per call and read
 //   s.SendText("hello");                           // literal text
@@ -31,6 +31,11 @@ struct SessionOptions {
     int rows = 25;
     std::vector<std::pair<std::string, std::string>> env;  // extra variables
     std::string workdir;                                   // default: the temporary HOME
+    // quirls starts with a splash that waits about eight seconds for a key. When the
+    // command is quirls itself (not a reminder run, which shows it for one tick), the
+    // session waits for the splash and presses Enter, so the test starts at what follows
+    // (the main screen, or the password box). False leaves the splash to the test.
+    bool passSplash = true;
 };
 
 class TmuxSession {
@@ -90,6 +95,9 @@ public:
     std::string Tmux(const std::string& args);
 
 private:
+    static bool StartsQuirlsWithSplash(const std::string& command);
+    void PassSplash();
+
     std::string server_;
     std::string home_;
     bool started_ = false;
