@@ -375,7 +375,9 @@ void CreateDataFile(const std::string& name) {
     Data.CachePos = -1;
     Data.HeaderCapacity = 0;
     FileHandle file;
-    if (CreateFile(name, file, 0600) != DosOk)
+    // Never over a file that is there: an open that failed for another reason than a
+    // missing file must not end in an empty data file.
+    if (CreateNewFile(name, file, 0600) != DosOk)
         ReportFatal(Text("Cannot create ") + TextFromPath(name));
     Data.File = file;
     Data.IsOpen = true;

@@ -138,7 +138,7 @@ void WriteHeaderBlock();
 // with exit code 0.
 int OpenDataFile(const std::string& name);
 // Creates a new data file (mode 0600) with the default settings and project table and
-// leaves it closed. Fatal when the file cannot be created.
+// leaves it closed. Fatal when the file cannot be created, also when the name exists.
 void CreateDataFile(const std::string& name);
 // Writes the settings record (to a fresh block) and the project table, then closes.
 void CloseDataFile();

@@ -7,9 +7,7 @@
 // point leaves the data file consistent with the quirls imported so far.
 #include "notes/groupfile.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,14 +44,10 @@ constexpr std::size_t RecognitionBytes = 2000;
 class ExportWriter {
 public:
     ~ExportWriter() { Close(); }
-    // 0 when made, EEXIST when the name exists, another errno value otherwise.
+    // A DOS error code: 0 when made, 80 when the name exists (also as a link).
     int Create(const std::string& path) {
-        errno = 0;
-        file_ = std::fopen(path.c_str(), "wbx");
-        if (file_ == nullptr) return errno != 0 ? errno : EIO;
-        std::setvbuf(file_, nullptr, _IONBF, 0);   // the buffer is this writer's own
         buffer_.reserve(ExportBufferSize);
-        return 0;
+        return CreateNewFile(path, file_);
     }
     bool Put(const std::string& bytes) {
         if (failed_) return false;
@@ -63,19 +57,18 @@ public:
     }
     bool Flush() {
         if (!failed_ && !buffer_.empty())
-            failed_ = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size();
+            failed_ = WriteFile(file_, buffer_.data(), buffer_.size()) != static_cast<long>(buffer_.size());
         buffer_.clear();
         return !failed_;
     }
     void Close() {
-        if (file_ == nullptr) return;
+        if (!file_.IsOpen()) return;
         Flush();
-        std::fclose(file_);
-        file_ = nullptr;
+        CloseFile(file_);
     }
 
 private:
-    std::FILE* file_ = nullptr;
+    FileHandle file_;
     std::string buffer_;
     bool failed_ = false;
 };
@@ -204,7 +197,7 @@ bool WriteGroupFile(const Text& fileName, const Text& separator, bool withSettin
     }
     ExportWriter writer;
     if (int error = writer.Create(path); error != 0) {
-        ReportWarning(error == EEXIST ? Text("File already exists.  Aborting.") : UnableToOpenText(fileName));
+        ReportWarning(error == DosFileExists ? Text("File already exists.  Aborting.") : UnableToOpenText(fileName));
         return false;
     }
 

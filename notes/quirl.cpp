@@ -315,7 +315,10 @@ void DeleteQuirl(std::int32_t position) {
         before.NextQuirl = record.NextQuirl;
         WriteQuirlRecord(before, predecessor);
     } else {
+        // The list must no longer start at the record before the record is freed: a write
+        // that fails (or a crash) in between would leave the list on a free block.
         Data.Header.FirstQuirl = record.NextQuirl;
+        WriteHeaderBlock();
     }
     const std::int32_t links[5] = {position, record.BodyPos, record.IndexPos, record.QuirlSettingsPos,
                                    record.ReservedPos};

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/filecalls.h"
+
 namespace quirls {
 
 bool FileMap::Map(const std::string& path, FileHandle file, std::int64_t size) {
@@ -16,12 +18,12 @@ bool FileMap::Map(const std::string& path, FileHandle file, std::int64_t size) {
     if (!file.IsOpen() || size <= 0) return false;
     struct stat owner {}, own {};
     if (fstat(file.fd, &owner) != 0) return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ActiveFileCalls().Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) return false;
     void* p = MAP_FAILED;
     if (fstat(fd, &own) == 0 && own.st_dev == owner.st_dev && own.st_ino == owner.st_ino)
         p = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
-    close(fd);   // the mapping keeps what it needs; this opening holds no lock
+    ActiveFileCalls().Close(fd);   // the mapping keeps what it needs; this opening holds no lock
     if (p == MAP_FAILED) return false;
     data_ = static_cast<const std::uint8_t*>(p);
     size_ = size;

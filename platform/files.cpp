@@ -1,7 +1,8 @@
 // Files on Linux: open/read/write/seek through file descriptors, deny-all sharing as an
 // exclusive non-blocking flock, commit as fsync, the directory search with DOS wild cards,
 // modification stamps packed as DOS date-times, full paths with "~", statvfs free space.
-// Every failure becomes one of the DOS error codes 2, 3, 5 or 255.
+// Every failure becomes one of the DOS error codes 2, 3, 5, 80 or 255. Every system call on
+// a file's contents goes through the table of platform/filecalls.h, the tests' seam.
 #include "platform/files.h"
 
 #include <dirent.h>
@@ -19,8 +20,47 @@
 #include <ctime>
 
 #include "platform/clock.h"
+#include "platform/filecalls.h"
 
 namespace quirls {
+
+// --- The table of system calls ----------------------------------------------------------
+
+namespace {
+
+int SysOpen(const char* path, int flags, unsigned mode) { return ::open(path, flags, static_cast<mode_t>(mode)); }
+int SysClose(int fd) { return ::close(fd); }
+long SysRead(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
+long SysWrite(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
+long SysReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {
+    return ::pread(fd, buffer, count, static_cast<off_t>(offset));
+}
+long SysWriteAt(int fd, const FilePiece* pieces, int pieceCount, std::int64_t offset) {
+    struct iovec vectors[4];
+    if (pieceCount < 0 || pieceCount > 4) {
+        errno = EINVAL;
+        return -1;
+    }
+    for (int i = 0; i < pieceCount; ++i) vectors[i] = {const_cast<void*>(pieces[i].data), pieces[i].size};
+    return ::pwritev(fd, vectors, pieceCount, static_cast<off_t>(offset));
+}
+int SysSync(int fd) { return ::fsync(fd); }
+int SysTruncate(int fd, std::int64_t length) { return ::ftruncate(fd, static_cast<off_t>(length)); }
+int SysUnlink(const char* path) { return ::unlink(path); }
+std::int64_t SysFreeBytes(const char* path) {
+    struct statvfs vfs;
+    if (::statvfs(path, &vfs) != 0) return -1;
+    return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+}
+
+constexpr FileCalls SystemCalls{SysOpen,  SysClose, SysRead,     SysWrite,  SysReadAt,   SysWriteAt,
+                                SysSync,  SysTruncate, SysUnlink, SysFreeBytes};
+FileCalls activeCalls = SystemCalls;
+
+}  // namespace
+
+FileCalls& ActiveFileCalls() { return activeCalls; }
+const FileCalls& SystemFileCalls() { return SystemCalls; }
 
 namespace {
 
@@ -154,17 +194,17 @@ void NoteWritten(int fd, std::int64_t position, std::size_t count) {
 int OpenFile(const std::string& path, OpenMode mode, FileHandle& handle) {
     handle.fd = -1;
     int flags = (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-    int fd = ::open(path.c_str(), flags);
+    int fd = activeCalls.Open(path.c_str(), flags, 0);
     if (fd < 0) return OpenError(path, errno);
     struct stat st;
     bool known = fstat(fd, &st) == 0;
     if (known && S_ISDIR(st.st_mode)) {
-        ::close(fd);
+        activeCalls.Close(fd);
         return DosAccessDenied;
     }
     bool locked = false;
     if (!TakeLock(fd, mode == OpenMode::ReadWriteDenyAll ? LOCK_EX : LOCK_SH, &locked)) {
-        ::close(fd);
+        activeCalls.Close(fd);
         return DosAccessDenied;
     }
     // The size read before the lock was taken may be older than the lock: asked again later.
@@ -196,16 +236,28 @@ int OpenRegularFile(const std::string& path, FileHandle& handle) {
 int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions) {
     handle.fd = -1;
     // Not O_TRUNC: a file another program holds with deny-all must not be emptied under it.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, permissions);
+    int fd = activeCalls.Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, permissions);
     if (fd < 0) return OpenError(path, errno);
     if (!TakeLock(fd, LOCK_SH)) {
-        ::close(fd);
+        activeCalls.Close(fd);
         return DosAccessDenied;
     }
-    if (ftruncate(fd, 0) != 0) {
+    if (activeCalls.Truncate(fd, 0) != 0) {
         int err = errno;
-        ::close(fd);
+        activeCalls.Close(fd);
         return DosErrorFromErrno(err);
+    }
+    handle.fd = fd;
+    return DosOk;
+}
+
+int CreateNewFile(const std::string& path, FileHandle& handle, unsigned permissions) {
+    handle.fd = -1;
+    int fd = activeCalls.Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+    if (fd < 0) return errno == EEXIST ? DosFileExists : OpenError(path, errno);
+    if (!TakeLock(fd, LOCK_SH)) {
+        activeCalls.Close(fd);
+        return DosAccessDenied;
     }
     handle.fd = fd;
     return DosOk;
@@ -215,7 +267,7 @@ long ReadFile(FileHandle handle, void* buffer, std::size_t count) {
     std::size_t done = 0;
     auto* p = static_cast<char*>(buffer);
     while (done < count) {
-        ssize_t n = ::read(handle.fd, p + done, count - done);
+        long n = activeCalls.Read(handle.fd, p + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return -1;
@@ -232,7 +284,7 @@ long WriteFile(FileHandle handle, const void* buffer, std::size_t count) {
     std::size_t done = 0;
     auto* p = static_cast<const char*>(buffer);
     while (done < count) {
-        ssize_t n = ::write(handle.fd, p + done, count - done);
+        long n = activeCalls.Write(handle.fd, p + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return done ? static_cast<long>(done) : -1;
@@ -247,7 +299,7 @@ long ReadFileAt(FileHandle handle, std::int64_t position, void* buffer, std::siz
     std::size_t done = 0;
     auto* p = static_cast<char*>(buffer);
     while (done < count) {
-        ssize_t n = ::pread(handle.fd, p + done, count - done, static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+        long n = activeCalls.ReadAt(handle.fd, p + done, count - done, position + static_cast<std::int64_t>(done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return -1;
@@ -269,15 +321,15 @@ long WriteFileAt(FileHandle handle, std::int64_t position, const void* first, st
     std::size_t done = 0;
     while (done < count) {
         // The pieces still to write after `done` bytes.
-        struct iovec pieces[2];
+        FilePiece pieces[2];
         int used = 0;
         if (done < firstCount) {
-            pieces[used++] = {const_cast<char*>(static_cast<const char*>(first)) + done, firstCount - done};
-            if (secondCount) pieces[used++] = {const_cast<void*>(second), secondCount};
+            pieces[used++] = {static_cast<const char*>(first) + done, firstCount - done};
+            if (secondCount) pieces[used++] = {second, secondCount};
         } else {
-            pieces[used++] = {const_cast<char*>(static_cast<const char*>(second)) + (done - firstCount), count - done};
+            pieces[used++] = {static_cast<const char*>(second) + (done - firstCount), count - done};
         }
-        ssize_t n = ::pwritev(handle.fd, pieces, used, static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+        long n = activeCalls.WriteAt(handle.fd, pieces, used, position + static_cast<std::int64_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
@@ -302,18 +354,18 @@ std::int64_t FileSize(FileHandle handle) {
 }
 
 int CommitFile(FileHandle handle) {
-    if (fsync(handle.fd) != 0) return DosErrorFromErrno(errno);
+    if (activeCalls.Sync(handle.fd) != 0) return DosErrorFromErrno(errno);
     return DosOk;
 }
 
 void CloseFile(FileHandle& handle) {
     if (HeldSize(handle.fd)) SetHeld(handle.fd, -2);  // the number may name another file next
-    if (handle.fd >= 0) ::close(handle.fd);  // closing drops the flock
+    if (handle.fd >= 0) activeCalls.Close(handle.fd);  // closing drops the flock
     handle.fd = -1;
 }
 
 int DeleteFile(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) return OpenError(path, errno);
+    if (activeCalls.Unlink(path.c_str()) != 0) return OpenError(path, errno);
     return DosOk;
 }
 
@@ -480,13 +532,14 @@ int MakeDirectory(const std::string& path, unsigned permissions) {
 }
 
 std::int64_t FreeSpace(const std::string& path) {
-    struct statvfs vfs;
     std::string p = path.empty() ? std::string(".") : path;
-    if (statvfs(p.c_str(), &vfs) != 0) {
+    std::int64_t bytes = activeCalls.FreeBytes(p.c_str());
+    if (bytes < 0) {
         std::string dir = DirectoryOf(p);
-        if (dir.empty() || statvfs(dir.c_str(), &vfs) != 0) return -1;
+        if (dir.empty()) return -1;
+        bytes = activeCalls.FreeBytes(dir.c_str());
     }
-    return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+    return bytes;
 }
 
 }  // namespace quirls

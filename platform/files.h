@@ -2,7 +2,10 @@
 //
 // Every call returns a DOS error code where the caller needs to know what went wrong:
 // 0 success, 2 file not found, 3 path not found, 5 access denied (also a lock another
-// open holds), 255 anything else. The logic above only ever tests 5.
+// open holds), 80 file exists (an exclusive create), 255 anything else. The logic above only
+// ever tests 5 and 80.
+// The system calls under these services go through platform/filecalls.h, where tests
+// inject faults.
 // Paths are the system's own (UTF-8 bytes, "/" separators); a CP437 file name typed in the
 // program becomes one with `PathFromText`. Nothing here changes the case of a name.
 #pragma once
@@ -21,6 +24,7 @@ enum DosError : int {
     DosFileNotFound = 2,
     DosPathNotFound = 3,
     DosAccessDenied = 5,
+    DosFileExists = 80,
     DosOtherError = 255,
 };
 
@@ -49,6 +53,11 @@ int OpenRegularFile(const std::string& path, FileHandle& handle);
 // Creates or truncates a file for reading and writing with the given permission bits; a file
 // held with deny-all is left alone and gives 5.
 int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions = 0644);
+// Creates a file that does not exist yet, for reading and writing (every new file the
+// program makes: the data file, exports). A name that exists, also as a symbolic link
+// (dangling or not), is refused with 80 and left untouched, so nothing is ever written
+// through a link someone else placed there.
+int CreateNewFile(const std::string& path, FileHandle& handle, unsigned permissions = 0644);
 // Bytes moved, or -1 on an error. A short read at the end of the file is not an error.
 long ReadFile(FileHandle handle, void* buffer, std::size_t count);
 long WriteFile(FileHandle handle, const void* buffer, std::size_t count);

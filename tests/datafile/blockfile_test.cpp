@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "datafile/bytes.h"
 #include "tests/datafile/fixture.h"
@@ -87,6 +88,26 @@ TEST_F(BlockFileTest, NewFileLayoutAndSettingsAlternateBetweenTwoBlocks) {
     EXPECT_EQ(settingsPositions[1], 534);
     EXPECT_EQ(settingsPositions[2], 997);
     EXPECT_EQ(settingsPositions[3], 534);
+}
+
+// A data file is only ever made where none is: a file that is there (one that could not be
+// opened for some other reason, or a link placed under the name) is never emptied.
+TEST_F(BlockFileTest, ANewDataFileIsNeverMadeOverOneThatIsThere) {
+    CreateAndOpen();
+    CloseDataFile();
+    const auto before = ReadAll(file_);
+    ASSERT_EQ(symlink(Path("elsewhere").c_str(), Path("LINK.DAT").c_str()), 0);
+    for (const std::string& name : {file_, Path("LINK.DAT")}) {
+        SCOPED_TRACE(name);
+        try {
+            CreateDataFile(name);
+            ADD_FAILURE() << "created";
+        } catch (const FatalError& fatal) {
+            EXPECT_EQ(std::string(fatal.what()), "Cannot create " + name);
+        }
+    }
+    EXPECT_EQ(ReadAll(file_), before);
+    EXPECT_FALSE(FileExists(Path("elsewhere")));
 }
 
 TEST_F(BlockFileTest, FreeBlockAtZeroChangesNothing) {

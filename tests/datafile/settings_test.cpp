@@ -213,6 +213,7 @@ TEST_F(SettingsFileTest, LongerRecordNeedsANewerVersion) {
     EXPECT_EQ(ReadAll(file_), before);
 
     // 446 bytes exactly is fine.
+    std::filesystem::remove(file_);
     CreateDataFile(file_);
     ASSERT_EQ(OpenDataFile(file_), 0);
     WriteSettingsOfLength(SettingsRecord{}, 446);

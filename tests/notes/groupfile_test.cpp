@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "datafile/blockfile.h"
-#include "platform/report.h"
 #include "datafile/settings.h"
-#include "tests/notes/groupfile_fixture.h"
 #include "notes/group.h"
 #include "notes/groupfile.h"
 #include "notes/grouptext.h"
 #include "notes/quirl.h"
 #include "platform/headless.h"
+#include "platform/report.h"
+#include "tests/notes/groupfile_fixture.h"
 #include "tui/datetime.h"
 
 namespace quirls {
@@ -155,6 +155,14 @@ TEST_F(GroupFileTest, ExportRefusesAnExistingFileAndAnUncreatableOne) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], Text("File already exists.  Aborting."));
     EXPECT_EQ(ReadBytes("exists.txt"), "old contents");
+
+    // A link placed under the name, even one that leads nowhere, is never written through.
+    warnings.clear();
+    std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "link.txt");
+    EXPECT_FALSE(WriteGroupFile(Path("link.txt"), Text("~"), false));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], Text("File already exists.  Aborting."));
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.txt"));
 
     warnings.clear();
     EXPECT_FALSE(WriteGroupFile(Path("no-such-dir/out.txt"), Text("~"), false));

@@ -65,7 +65,7 @@ bool Alnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <=
 
 }  // namespace
 
-LayoutReport CheckLayout(const std::vector<std::uint8_t>& file) {
+LayoutReport CheckLayout(const std::vector<std::uint8_t>& file, bool afterCrash) {
     LayoutReport report;
     if (file.size() < 4 + 17 + 33) {
         report.problems.push_back("file too short");
@@ -155,7 +155,7 @@ LayoutReport CheckLayout(const std::vector<std::uint8_t>& file) {
         }
         pos = next;
     }
-    if (quirlCount != report.quirls)
+    if (!afterCrash && quirlCount != report.quirls)
         report.problems.push_back("QuirlCount " + std::to_string(quirlCount) + " but " + std::to_string(report.quirls) + " quirls listed");
 
     std::set<std::int32_t> seen;

@@ -15,6 +15,9 @@ struct LayoutReport {
     int freeBlocks = 0;   // blocks on the free chain
 };
 
-LayoutReport CheckLayout(const std::vector<std::uint8_t>& file);
+// `afterCrash`: the file was left by a program that stopped without closing it (a fatal
+// error, a killed process), so the settings record's QuirlCount, written at close, may
+// still hold the count of the last close; everything else must hold as always.
+LayoutReport CheckLayout(const std::vector<std::uint8_t>& file, bool afterCrash = false);
 
 }  // namespace quirls::testing

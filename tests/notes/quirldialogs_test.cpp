@@ -166,7 +166,9 @@ TEST_F(QuirlDialogsTest, ReminderFieldIsVisibleOnAMonochromeScreen) {
         EXPECT_EQ(attrs[col - 2], 0x70);
         for (int c = col; c < col + 15; ++c) EXPECT_EQ(attrs[c - 1], 0x07) << c;
         EXPECT_EQ(attrs[col + 15 - 1], 0x70);
-        if (activate != 0) EXPECT_NE(HelpScreen[row - 1].find("03/01/27 12:00"), std::string::npos);
+        if (activate != 0) {
+            EXPECT_NE(HelpScreen[row - 1].find("03/01/27 12:00"), std::string::npos);
+        }
     }
     IsColor = savedColor;
 }
