@@ -3,7 +3,9 @@
 //
 // Every length read from the file is checked before it is used: a block's Used against its
 // Capacity and the caller's buffer, a block's extent against the file size. The free-chain
-// search is bounded by FreeChainStepLimit steps, so a looping chain ends with a warning.
+// search is bounded by FreeChainStepLimit steps; it warns only for a chain that loops. A
+// freed block is joined with the head of the free chain when the two are neighbours in the
+// file, so the chain stays short after many deletes.
 // All file access is positioned (one system call per read or write, no seeks); a block's
 // header and data go out in one write, and a header read that misses the cache also takes
 // the first data bytes that the caller is about to need. The bytes written and their order
@@ -96,6 +98,20 @@ void ReadBlockData(std::int32_t position, const BlockHeader& h, const std::uint8
     if (have) std::memcpy(out, early, have);
     ReadOrFatal(static_cast<std::int64_t>(position) + BlockHeaderSize + static_cast<std::int64_t>(have), out + have,
                 used - have);
+}
+
+// Reads the block at `position` when it is a sound free block (both signatures, its own
+// position, type 5, Used 4, inside the file), with the link it holds; false otherwise, with
+// no warning: a joining that cannot be made safely is simply not made.
+bool ProbeFreeBlock(std::int32_t position, BlockHeader& header, std::int32_t& next) {
+    if (position <= 0) return false;
+    std::uint8_t bytes[BlockHeaderSize + 4];
+    if (ReadFileAt(Data.File, position, bytes, sizeof bytes) != static_cast<long>(sizeof bytes)) return false;
+    header = BlockHeader::Decode(bytes);
+    next = GetI32(bytes + BlockHeaderSize);
+    return header.Signature1 == BlockSignature && header.Signature2 == BlockSignature && header.FID == position &&
+           header.BlockType == BlockTypeFree && header.Used == 4 && header.Capacity >= 4 &&
+           static_cast<std::int64_t>(position) + BlockHeaderSize + header.Capacity <= DataFileSize();
 }
 
 }  // namespace
@@ -205,6 +221,12 @@ std::int32_t FindFreeBlock(std::int32_t size, const FreeChainPolicy& policy) {
     std::int32_t current = Data.Header.FreeHead;
     int steps = 0;
     const std::int32_t fileSize = DataFileSize();   // the search itself writes nothing
+    // A loop in the chain is told from a long chain by Brent's method: the walk remembers the
+    // block it stood on at steps 1, 2, 4, 8...; meeting that block again proves a loop. A
+    // chain that is merely long ends at the step limit without a warning.
+    std::int32_t remembered = current;
+    int sinceRemembered = 0, stretch = 1;
+    bool loops = false;
 
     while (current != 0 && static_cast<double>(bestCapacity) > limit && steps < FreeChainStepLimit) {
         ++steps;
@@ -236,9 +258,18 @@ std::int32_t FindFreeBlock(std::int32_t size, const FreeChainPolicy& policy) {
         } else {
             prev = current;
             current = next;
+            if (current == remembered) {
+                loops = true;
+                break;
+            }
+            if (++sinceRemembered == stretch) {
+                remembered = current;
+                sinceRemembered = 0;
+                stretch *= 2;
+            }
         }
     }
-    if (steps >= FreeChainStepLimit) ReportWarning("File problem: ESLOOP");
+    if (loops) ReportWarning("File problem: ESLOOP");
     if (best == 0) return 0;
 
     if (static_cast<std::int64_t>(size) + policy.TakeWholeSlack >= bestCapacity) {
@@ -304,6 +335,23 @@ void FreeBlock(std::int32_t position) {
     std::uint8_t link[4];
     PutI32(link, Data.Header.FreeHead);
     WriteBlockAt(link, position, 4, BlockTypeFree);
+    // Joined with the head of the chain when the two lie side by side in the file.
+    BlockHeader freed = ReadBlockHeader(position);
+    BlockHeader head;
+    std::int32_t headNext = 0;
+    if (Data.Header.FreeHead != 0 && ProbeFreeBlock(Data.Header.FreeHead, head, headNext)) {
+        if (static_cast<std::int64_t>(position) + BlockHeaderSize + freed.Capacity == head.FID) {
+            // The head follows the freed block: the freed block takes it in, and its place.
+            freed.Capacity += BlockHeaderSize + head.Capacity;
+            PutI32(link, headNext);
+            WriteHeaderAt(freed, link, sizeof link);
+        } else if (static_cast<std::int64_t>(head.FID) + BlockHeaderSize + head.Capacity == position) {
+            // The freed block follows the head: the head grows over it and stays first.
+            head.Capacity += BlockHeaderSize + freed.Capacity;
+            WriteHeaderAt(head);
+            return;
+        }
+    }
     Data.Header.FreeHead = position;
     WriteHeaderBlock();
 }

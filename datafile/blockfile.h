@@ -5,8 +5,8 @@
 // holds a block and means "no block" in every link.
 // Invariants kept here: every block header written has both signatures and FID equal to its
 // own position; Capacity >= 4; Used <= Capacity; every block on the free chain has type 5
-// and Used 4 and its first four data bytes link to the next free block. Free blocks are
-// never merged and the file never shrinks.
+// and Used 4 and its first four data bytes link to the next free block. A freed block that
+// is the neighbour of the chain's first block is joined with it; the file never shrinks.
 // The header cache (one entry) always equals the file: every header write at the cached
 // position updates it.
 // Damage that cannot be stepped over goes to ReportFatal; nothing here writes past a
@@ -117,7 +117,8 @@ std::vector<std::uint8_t> LoadBlock(std::int32_t position);
 
 // Takes a block with room for `size` bytes off the free chain (or carves it from the tail
 // of one); 0 when none fits. A size below 4 counts as 4. Warnings "File corrupted: FSCE"
-// (a non-free entry ends the search) and "File problem: ESLOOP" (5000 steps).
+// (a non-free entry ends the search) and "File problem: ESLOOP" (the chain loops back on
+// itself). The search stops after FreeChainStepLimit steps with the best block met so far.
 std::int32_t FindFreeBlock(std::int32_t size, const FreeChainPolicy& policy);
 std::int32_t FindFreeBlock(std::int32_t size);  // with Data.FreeChain
 
@@ -127,7 +128,8 @@ std::int32_t FindFreeBlock(std::int32_t size);  // with Data.FreeChain
 void WriteBlockAt(const void* data, std::int32_t position, std::int32_t length, std::uint8_t type);
 // position := FindFreeBlock(length), or the file size when none fits; then WriteBlockAt.
 void AllocWriteBlock(const void* data, std::int32_t& position, std::int32_t length, std::uint8_t type);
-// Puts the block at the front of the free chain; position 0 does nothing.
+// Puts the block at the front of the free chain; position 0 does nothing. A block that lies
+// right before or right after the chain's first block is joined with it into one free block.
 void FreeBlock(std::int32_t position);
 // Writes Data.Header at Data.HeaderPos. Every change to the image is followed by this.
 void WriteHeaderBlock();

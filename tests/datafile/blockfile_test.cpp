@@ -23,8 +23,10 @@ protected:
         CreateDataFile(file_);
         ASSERT_EQ(OpenDataFile(file_), 0);
     }
-    // Appends one block of each capacity (type 2, full), then frees them so that the free
-    // chain holds them in the order given. Returns their positions in that order.
+    // Appends one block of each capacity (type 2, full), each followed by a small block
+    // that stays in use (so that no two free blocks are neighbours, which would be joined),
+    // then frees them so that the free chain holds them in the order given. Returns their
+    // positions in that order.
     std::vector<std::int32_t> MakeFreeChain(const std::vector<std::int32_t>& capacities) {
         std::vector<std::int32_t> positions;
         for (std::int32_t capacity : capacities) {
@@ -32,6 +34,7 @@ protected:
             std::int32_t pos = DataFileSize();
             WriteBlockAt(bytes.data(), pos, capacity, BlockTypeBody);
             positions.push_back(pos);
+            WriteBlockAt(bytes.data(), DataFileSize(), 4, BlockTypeBody);
         }
         for (auto it = positions.rbegin(); it != positions.rend(); ++it) FreeBlock(*it);
         return positions;
@@ -232,6 +235,127 @@ TEST_F(BlockFileTest, LoopingChainEndsWithEsloop) {
     Warnings().clear();
     EXPECT_EQ(FindFreeBlock(5000), 0);       // none fits at all
     EXPECT_EQ(Warnings(), std::vector<std::string>{"File problem: ESLOOP"});
+}
+
+// Chains of every shape whose blocks never fit: a loop is warned about wherever it closes,
+// a long chain that does not loop is not, and neither walks past the step limit.
+TEST_F(BlockFileTest, OnlyAChainThatLoopsIsWarnedAbout) {
+    struct Case {
+        const char* name;
+        int length;      // free blocks in the chain
+        int loopsTo;     // the last links back to this one (-1: the chain ends)
+        bool warned;
+    } cases[] = {
+        {"one block linking to itself", 1, 0, true},
+        {"back to the first of three", 3, 0, true},
+        {"a long tail into a short loop", 1500, 1497, true},
+        {"a loop of two thousand", 2000, 0, true},
+        {"six thousand blocks, no loop", 6000, -1, false},
+        {"exactly the step limit, no loop", FreeChainStepLimit, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateAndOpen();
+        auto positions = MakeFreeChain(std::vector<std::int32_t>(static_cast<std::size_t>(c.length), 8));
+        if (c.loopsTo >= 0) {
+            std::uint8_t link[4];
+            PutI32(link, positions[static_cast<std::size_t>(c.loopsTo)]);
+            WriteBlockAt(link, positions.back(), 4, BlockTypeFree);
+        }
+        Warnings().clear();
+        EXPECT_EQ(FindFreeBlock(100), 0);
+        EXPECT_EQ(Warnings(), c.warned ? std::vector<std::string>{"File problem: ESLOOP"} : std::vector<std::string>{});
+        CloseDataFile();
+    }
+}
+
+TEST_F(BlockFileTest, ALongChainIsSearchedAsFarAsTheStepLimit) {
+    CreateAndOpen();
+    std::vector<std::int32_t> capacities(6000, 8);
+    capacities[10] = 5000;    // a fit near the head, not within ten times 100: the walk goes on
+    capacities[4000] = 120;   // a better one within the limit of steps
+    capacities[5990] = 100;   // the best of all, beyond the limit
+    auto positions = MakeFreeChain(capacities);
+    Warnings().clear();
+    EXPECT_EQ(FindFreeBlock(100), positions[4000]);   // taken whole: 20 bytes over
+    EXPECT_TRUE(Warnings().empty());
+}
+
+// The block file read as a walk from block to block by capacity, as the recovery tool reads
+// it: every step lands on a header with its own position, and the last block ends the file.
+std::vector<std::int32_t> WalkByCapacity(std::int32_t from) {
+    std::vector<std::int32_t> blocks;
+    for (std::int32_t p = from; p < DataFileSize();) {
+        BlockHeader h = ReadBlockHeader(p);
+        blocks.push_back(p);
+        p += BlockHeaderSize + h.Capacity;
+        EXPECT_LE(p, DataFileSize());
+    }
+    return blocks;
+}
+
+TEST_F(BlockFileTest, AFreedBlockIsJoinedWithTheHeadOfTheChainWhenTheyAreNeighbours) {
+    struct Case {
+        const char* name;
+        std::vector<int> freeOrder;   // of the blocks A, B, C (100, 200, 300 bytes, side by side)
+        std::vector<int> chain;       // the chain afterwards, by the first block of each free run
+        std::vector<std::int32_t> capacities;
+        std::size_t blocks;           // in the file from A on, the block kept after C included
+    } cases[] = {
+        {"later neighbour freed first", {1, 0}, {0}, {100 + 17 + 200}, 3},
+        {"earlier neighbour freed first", {0, 1}, {0}, {100 + 17 + 200}, 3},
+        // B joins C, the head; A, second in the chain, stays apart.
+        {"three in a row, middle last", {0, 2, 1}, {1, 0}, {200 + 17 + 300, 100}, 3},
+        {"three in a row from the back", {2, 1, 0}, {0}, {100 + 17 + 200 + 17 + 300}, 2},
+        {"not neighbours", {0, 2}, {2, 0}, {300, 100}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateAndOpen();
+        std::int32_t first = DataFileSize();
+        std::vector<std::int32_t> at;
+        for (std::int32_t size : {100, 200, 300}) {
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0x11);
+            at.push_back(DataFileSize());
+            WriteBlockAt(bytes.data(), at.back(), size, BlockTypeBody);
+        }
+        WriteBlockAt("keep", DataFileSize(), 4, BlockTypeBody);
+        for (int i : c.freeOrder) FreeBlock(at[static_cast<std::size_t>(i)]);
+        std::vector<std::int32_t> want, capacities;
+        for (int i : c.chain) want.push_back(at[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(Chain(), want);
+        for (std::int32_t p : Chain()) {
+            capacities.push_back(ReadBlockHeader(p).Capacity);
+            EXPECT_EQ(ReadBlockHeader(p).BlockType, BlockTypeFree);
+            EXPECT_EQ(ReadBlockHeader(p).Used, 4);
+        }
+        EXPECT_EQ(capacities, c.capacities);
+        // Joined blocks still tile the file, and what was joined is used again.
+        EXPECT_EQ(WalkByCapacity(first).size(), c.blocks);
+        std::int32_t size = DataFileSize();
+        std::int32_t pos = 0;
+        std::vector<std::uint8_t> big(310, 0x22);
+        AllocWriteBlock(big.data(), pos, 310, BlockTypeBody);
+        if (c.capacities.front() >= 310) EXPECT_LT(pos, size);
+        CloseDataFile();
+    }
+}
+
+TEST_F(BlockFileTest, AHeadThatIsNoSoundFreeBlockIsNeverJoined) {
+    CreateAndOpen();
+    std::vector<std::uint8_t> bytes(100, 0x33);
+    std::int32_t a = DataFileSize();
+    WriteBlockAt(bytes.data(), a, 100, BlockTypeBody);
+    std::int32_t b = DataFileSize();
+    WriteBlockAt(bytes.data(), b, 100, BlockTypeBody);
+    // The chain's head claims to be B but B is a body block: freeing A links it as before.
+    Data.Header.FreeHead = b;
+    WriteHeaderBlock();
+    FreeBlock(a);
+    EXPECT_EQ(Data.Header.FreeHead, a);
+    EXPECT_EQ(ReadBlockHeader(a).Capacity, 100);
+    EXPECT_EQ(ReadBlockHeader(b).BlockType, BlockTypeBody);
+    EXPECT_TRUE(Warnings().empty());
 }
 
 TEST_F(BlockFileTest, SmallRequestsGetCapacityFourAtTheEnd) {

@@ -84,16 +84,19 @@ TEST_F(QuirlStorage, NewestFirstAndDeleteRelinks) {
     EXPECT_EQ(ListOrder(), (std::vector<std::int32_t>{c, a}));
     EXPECT_EQ(ReadQuirlRecord(c).NextQuirl, a);
     EXPECT_EQ(Settings.QuirlCount, 2);
-    // All five blocks went to the free chain, the settings block last freed at its head.
-    std::vector<std::int32_t> chain;
+    // Every block of the quirl went to the free chain: each lies inside a free block on it
+    // (neighbours in the file are joined into one).
+    std::vector<std::pair<std::int32_t, std::int32_t>> chain;   // position, end
     for (std::int32_t p = Data.Header.FreeHead; p != 0 && chain.size() < 20;) {
-        chain.push_back(p);
+        chain.emplace_back(p, p + BlockHeaderSize + ReadBlockHeader(p).Capacity);
         std::uint8_t link[4];
         ReadBlock(p, link, sizeof link);
         p = static_cast<std::int32_t>(link[0] | link[1] << 8 | link[2] << 16 | link[3] << 24);
     }
-    for (std::int32_t p : {b, rb.BodyPos, rb.IndexPos, rb.QuirlSettingsPos})
-        EXPECT_NE(std::find(chain.begin(), chain.end(), p), chain.end()) << p;
+    for (std::int32_t p : {b, rb.BodyPos, rb.IndexPos, rb.QuirlSettingsPos}) {
+        bool covered = std::any_of(chain.begin(), chain.end(), [&](auto f) { return p >= f.first && p < f.second; });
+        EXPECT_TRUE(covered) << p;
+    }
 
     DeleteQuirl(c);
     EXPECT_EQ(Data.Header.FirstQuirl, a);
@@ -276,7 +279,7 @@ TEST_F(QuirlStorage, FilesWrittenHereHoldASoundLayout) {
     LayoutReport report = CheckLayout(bytes);
     EXPECT_EQ(Problems(report), "");
     EXPECT_EQ(report.quirls, 2);
-    EXPECT_GT(report.freeBlocks, 4);
+    EXPECT_GT(report.freeBlocks, 0);   // what was freed, neighbours joined
 
     // The check itself sees a word list that no longer fits its text.
     ASSERT_EQ(OpenDataFile(file), 0);
@@ -284,6 +287,30 @@ TEST_F(QuirlStorage, FilesWrittenHereHoldASoundLayout) {
     AbandonDataFile();
     bytes[static_cast<std::size_t>(first.IndexPos) + 17 + 2] ^= 1;
     EXPECT_NE(Problems(CheckLayout(bytes)).find("word list differs"), std::string::npos);
+}
+
+TEST_F(QuirlStorage, SavesAfterDeletingTwoThousandQuirlsGiveNoChainWarning) {
+    // The free chain after "Delete all" is long but sound: saving a 2 KB quirl and updating
+    // others search it without "File problem: ESLOOP".
+    for (int i = 0; i < 2000; ++i) {
+        editor.SetText({Text("quirl number ") + NumberToText(i), Text(std::string(static_cast<std::size_t>(i % 90), 'w').c_str())});
+        SaveNewQuirl();
+    }
+    while (Data.Header.FirstQuirl != 0) DeleteQuirl(Data.Header.FirstQuirl);
+    Warnings().clear();
+    std::vector<Text> big;
+    for (int i = 0; i < 40; ++i) big.push_back(Text(std::string(50, 'b').c_str()));
+    editor.SetText(big);
+    std::int32_t saved = SaveNewQuirl();
+    for (int i = 0; i < 20; ++i) {
+        std::int32_t serial = 0;
+        LoadQuirl(saved, serial);
+        editor.SetText({Text("edited ") + NumberToText(i)});
+        UpdateQuirl(saved);
+    }
+    EXPECT_TRUE(Warnings().empty());
+    CloseDataFile();
+    EXPECT_EQ(Problems(CheckLayout(ReadAll(file))), "");
 }
 
 TEST(SamplesFile, HoldsASoundLayout) {
