@@ -336,7 +336,9 @@ TEST_F(BlockFileTest, AFreedBlockIsJoinedWithTheHeadOfTheChainWhenTheyAreNeighbo
         std::int32_t pos = 0;
         std::vector<std::uint8_t> big(310, 0x22);
         AllocWriteBlock(big.data(), pos, 310, BlockTypeBody);
-        if (c.capacities.front() >= 310) EXPECT_LT(pos, size);
+        if (c.capacities.front() >= 310) {
+            EXPECT_LT(pos, size);
+        }
         CloseDataFile();
     }
 }

@@ -329,7 +329,9 @@ TEST_F(EditorTest, AFullTextRefusesWhatWouldNeedALineWithTheBeep) {
         EXPECT_EQ(buffer.LineCount(), MaxLineCount) << c.name;
         EXPECT_LE(longest(), 79u) << c.name;
         EXPECT_FALSE(RequestedTones().empty()) << c.name;
-        if (c.keys.size() <= 2) EXPECT_EQ(Lines(), before) << c.name;
+        if (c.keys.size() <= 2) {
+            EXPECT_EQ(Lines(), before) << c.name;
+        }
     }
     // What fits is still typed: the last line fills up to its width, then the beeps begin.
     EXPECT_EQ(buffer.LineChars(MaxLineCount).size(), 79u);

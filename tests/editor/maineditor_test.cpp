@@ -190,7 +190,8 @@ TEST_F(MainEditorTest, ALargeFileIsReadAsAStreamAndEscStopsIt) {
     long peak = PeakMemoryKb();
     EXPECT_EQ(warnings, (std::vector<std::string>{"Failure reading ASCII file!"}));
     EXPECT_GT(TheQuirlText->LineCount(), 1000);
-    if (before > 0) EXPECT_LT(peak - before, 24 * 1024) << "peak resident KB grew from " << before;
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, 24 * 1024) << "peak resident KB grew from " << before;
 
     // Esc typed while it reads: the lines read so far stay, without a failure warning.
     TheQuirlText->Clear();
