@@ -255,6 +255,7 @@ TEST_F(BlockFileTest, OnlyAChainThatLoopsIsWarnedAbout) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::remove(file_.c_str());   // a new data file for each case
         CreateAndOpen();
         auto positions = MakeFreeChain(std::vector<std::int32_t>(static_cast<std::size_t>(c.length), 8));
         if (c.loopsTo >= 0) {
@@ -311,6 +312,7 @@ TEST_F(BlockFileTest, AFreedBlockIsJoinedWithTheHeadOfTheChainWhenTheyAreNeighbo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::remove(file_.c_str());   // a new data file for each case
         CreateAndOpen();
         std::int32_t first = DataFileSize();
         std::vector<std::int32_t> at;
