@@ -14,6 +14,9 @@
 #include "shell/mainloop.h"
 #include "shell/mainscreen.h"
 #include "shell/splash.h"
+#include "tools/appointments.h"
+#include "tools/appointmentstore.h"
+#include "tools/monthcalendar.h"
 #include "tools/setup.h"
 
 namespace quirls {
@@ -55,13 +58,13 @@ void CmdClearGroup() { ClearGroupCommand(); }
 void CmdSelectThisOnly() { SelectThisOnlyCommand(); }
 void CmdOverrideSettings() { OverrideGroup(); }
 // Tools
-void CmdMonthlyCalendar() { NotAvailableYet(); }
+void CmdMonthlyCalendar() { RunMonthlyCalendar(); }
 void CmdCalculator() { NotAvailableYet(); }
 void CmdPhoneDialer() { NotAvailableYet(); }
 void CmdDosShell() { NotAvailableYet(); }
 void CmdToDoList() { NotAvailableYet(); }
 void CmdLaunchApplication() { NotAvailableYet(); }
-void CmdAppointmentCalendar() { NotAvailableYet(); }
+void CmdAppointmentCalendar() { RunAppointmentCalendar(); }
 // SetUp
 void CmdSetupQuirls() { SetupQuirlsDialog(); }
 void CmdSetupCountry() { SetupCountryDialog(); }
@@ -106,13 +109,14 @@ void CreateWorkingObjects() {
     InstallNotesScreen().showPosition = ShowGroupPosition;
     InstallMainEditorLink();   // once the main editor exists; until then the link is in memory
     CurrentQuirlSettings.Init();
+    InstallAppointmentAlarmFeed();
 }
 void DisposeWorkingObjects() {
     SetEditorLink(nullptr);
     DisposeMainEditor();
 }
 void FindDueReminders(bool reminderRun) { FindRemindersCommand(reminderRun); }
-Text AppointmentNow() { return Text(); }
+Text AppointmentNow() { return AppointmentTextNow(); }
 bool SplashAndPassword() { return ShowSplashAndPassword(); }
 void AlarmHandOffAtStart() {}
 void AlarmHandOffAtEnd() {}

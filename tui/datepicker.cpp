@@ -87,6 +87,35 @@ int Compare(const DateTime& a, const DateTime& b) {
 
 void SetDatePickerIdle(void (*idle)()) { pickerIdle = idle; }
 
+void StepDay(DateTime& date, int direction) {
+    if (direction > 0) NextDay(date);
+    else PreviousDay(date);
+}
+
+bool MoveDateByKey(DateTime& date, const KeyText& key, const DateTime& today) {
+    if (key == KeyLeft) {
+        PreviousDay(date);
+    } else if (key == KeyRight) {
+        NextDay(date);
+    } else if (key == KeyUp) {
+        for (int i = 0; i < 7; ++i) PreviousDay(date);
+    } else if (key == KeyDown) {
+        for (int i = 0; i < 7; ++i) NextDay(date);
+    } else if (key == KeyPgUp) {
+        MonthStep(date, -1);
+    } else if (key == KeyPgDn) {
+        MonthStep(date, 1);
+    } else if (key == KeyCtrlPgUp || key == KeyCtrlPgDn) {
+        date.year = ClampYear(date.year + (key == KeyCtrlPgUp ? -1 : 1));
+        LowerDay(date);
+    } else if (key == KeyHome) {
+        date = today;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 DatePicker::DatePicker(int top, int left, DateStamp date, std::uint8_t attr)
     : Window(top, left, PickerWidth, PickerHeight) {
     SetColor(attr);
@@ -274,24 +303,7 @@ void DatePicker::HandleKey(KeyText& key) {
     LeftClicks = 0;
 
     EraseCursor(current_);
-    if (key == KeyLeft) {
-        PreviousDay(current_);
-    } else if (key == KeyRight) {
-        NextDay(current_);
-    } else if (key == KeyUp) {
-        for (int i = 0; i < 7; ++i) PreviousDay(current_);
-    } else if (key == KeyDown) {
-        for (int i = 0; i < 7; ++i) NextDay(current_);
-    } else if (key == KeyPgUp) {
-        MonthStep(current_, -1);
-    } else if (key == KeyPgDn) {
-        MonthStep(current_, 1);
-    } else if (key == KeyCtrlPgUp || key == KeyCtrlPgDn) {
-        current_.year = ClampYear(current_.year + (key == KeyCtrlPgUp ? -1 : 1));
-        LowerDay(current_);
-    } else if (key == KeyHome) {
-        current_ = today_;
-    }
+    MoveDateByKey(current_, key, today_);
     if (!SameMonth(current_, shown_)) {
         DrawMonth(current_);
         shown_ = current_;

@@ -55,6 +55,13 @@ private:
     std::unique_ptr<Window> helpLine_;
 };
 
+// The picker's moves, shared with the appointment calendar: Left/Right a day, Up/Down a
+// week, PgUp/PgDn a month and Ctrl-PgUp/PgDn a year (the day lowered to the month's last
+// when needed), Home to `today`. False, and the date unchanged, for any other key.
+bool MoveDateByKey(DateTime& date, const KeyText& key, const DateTime& today);
+// The next (+1) or previous (-1) day, the year kept from 1980 to 2079.
+void StepDay(DateTime& date, int direction);
+
 // The picker's own idle procedure (default: none), called while it waits.
 void SetDatePickerIdle(void (*idle)());
 

@@ -1,5 +1,5 @@
 // The layout check: header block, settings record, quirl list with each quirl's blocks,
-// word lists against the body text, QuirlCount, and the free chain.
+// word lists against the body text, QuirlCount, the appointment tree, and the free chain.
 #include "tests/notes/layoutcheck.h"
 
 #include <set>
@@ -157,6 +157,62 @@ LayoutReport CheckLayout(const std::vector<std::uint8_t>& file, bool afterCrash)
     }
     if (!afterCrash && quirlCount != report.quirls)
         report.problems.push_back("QuirlCount " + std::to_string(quirlCount) + " but " + std::to_string(report.quirls) + " quirls listed");
+
+    // The appointment tree: an index of 557 bytes with its used month entries at the front,
+    // each naming a month record of 127 bytes of that month, whose days name day records of
+    // 1445 bytes of that date with 32 slots and at least one text.
+    const auto appointmentsPos = hu >= 29 ? static_cast<std::int32_t>(r.U32(hd + 25)) : 0;
+    std::size_t ad = 0, au = 0;
+    if (appointmentsPos != 0 && r.Block(appointmentsPos, 11, ad, au, "appointment index")) {
+        own(appointmentsPos, "appointment index");
+        if (au != 557) report.problems.push_back("appointment index of " + std::to_string(au) + " bytes");
+        std::set<std::pair<int, int>> months;
+        bool ended = false;
+        for (int i = 0; i < 36 && au == 557; ++i) {
+            const std::size_t e = ad + 1 + 15 * static_cast<std::size_t>(i);
+            const int year = r.U16(e), month = file[e + 2];
+            const auto monthPos = static_cast<std::int32_t>(r.U32(e + 3));
+            if (monthPos == 0) {
+                ended = true;
+                continue;
+            }
+            const std::string name = "month " + std::to_string(year) + "-" + std::to_string(month);
+            if (ended) report.problems.push_back(name + ": entry after an empty one");
+            if (!months.insert({year, month}).second) report.problems.push_back(name + ": two entries");
+            std::size_t md = 0, mu = 0;
+            if (!r.Block(monthPos, 13, md, mu, name)) continue;
+            own(monthPos, name);
+            ++report.appointmentMonths;
+            if (mu != 127 || r.U16(md) != year || file[md + 2] != month) {
+                report.problems.push_back(name + ": record does not match its entry");
+                continue;
+            }
+            int days = 0;
+            for (int d = 1; d <= 31; ++d) {
+                const auto dayPos = static_cast<std::int32_t>(r.U32(md + 3 + 4 * static_cast<std::size_t>(d - 1)));
+                if (dayPos == 0) continue;
+                ++days;
+                const std::string dayName = name + "-" + std::to_string(d);
+                std::size_t dd = 0, du = 0;
+                if (!r.Block(dayPos, 14, dd, du, dayName)) continue;
+                own(dayPos, dayName);
+                ++report.appointmentDays;
+                if (du != 1445 || r.U16(dd) != year || file[dd + 2] != month || file[dd + 3] != d || file[dd + 4] != 32) {
+                    report.problems.push_back(dayName + ": record does not match its month");
+                    continue;
+                }
+                bool any = false;
+                for (int s = 0; s < 32; ++s) {
+                    const std::size_t slot = dd + 5 + 45 * static_cast<std::size_t>(s);
+                    if (file[slot] != 6 + s / 2 || file[slot + 1] != (s % 2) * 30) report.problems.push_back(dayName + ": slot time");
+                    if (file[slot + 2] > 42) report.problems.push_back(dayName + ": slot text too long");
+                    any = any || file[slot + 2] != 0;
+                }
+                if (!any) report.problems.push_back(dayName + ": a day record without appointments");
+            }
+            if (days == 0) report.problems.push_back(name + ": a month record without days");
+        }
+    }
 
     std::set<std::int32_t> seen;
     for (std::int32_t pos = freeHead; pos != 0;) {

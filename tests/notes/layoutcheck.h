@@ -1,4 +1,4 @@
-// An independent check of a data file's quirl layout, written from the file format alone
+// An independent check of a data file's quirl and appointment layout, written from the file format alone
 // (its own byte reading and its own CRC), so that it does not share a fault with the code
 // it checks. Returns the problems found; an empty list means the layout is sound.
 #pragma once
@@ -13,6 +13,8 @@ struct LayoutReport {
     std::vector<std::string> problems;
     int quirls = 0;       // records in the quirl list
     int freeBlocks = 0;   // blocks on the free chain
+    int appointmentMonths = 0;   // months in the appointment index
+    int appointmentDays = 0;     // day records reached from them
 };
 
 // `afterCrash`: the file was left by a program that stopped without closing it (a fatal
