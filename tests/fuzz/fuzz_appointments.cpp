@@ -1,0 +1,85 @@
+// Opens an arbitrary byte string as a data file and reads its appointment tree the ways the
+// program does: the index, every month and day through the alarm feed, the text of a few
+// times; then stores a day into the first month and clears it again, and closes. Fatal
+// errors and program ends become exceptions; the only failures are crashes, hangs and leaks.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "datafile/blockfile.h"
+#include "platform/clock.h"
+#include "platform/report.h"
+#include "tools/appointmentstore.h"
+
+namespace {
+
+struct Stop : std::exception {};
+
+void WalkAppointments() {
+    using namespace quirls;
+    AppointmentStore store;
+    store.Load();
+    DateTime early;   // 1 January 1980: every month of the table is ahead of it
+    store.SetToday(early);
+    int fed = 0;
+    AddAppointmentAlarms(store, [&](std::int32_t) { ++fed; });
+    for (const MonthEntry& e : store.Index().Months) {
+        if (e.Address == 0) break;
+        DateTime t;
+        t.year = e.Year;
+        t.month = e.Month;
+        t.day = 1;
+        t.hour = 13;
+        t.minute = 45;
+        store.TextAt(PackDateTime(t));
+    }
+    const MonthEntry first = store.Index().Months[0];
+    if (first.Address != 0 && first.Month >= 1 && first.Month <= 12 && first.Year >= 1980 && first.Year <= 2079) {
+        store.LoadDay(first.Year, first.Month, 1);
+        store.Day().Slots[3].Line = "fuzz";
+        store.StoreDay();
+        store.LoadMonth(first.Year, first.Month);
+        store.ClearDays(1, 31);
+    }
+    CloseDataFile();
+}
+
+const std::string& FuzzFilePath() {
+    static const std::string path = [] {
+        std::random_device random;
+        return (std::filesystem::temp_directory_path() / ("fuzz_appointments-" + std::to_string(random()) + ".dat"))
+            .string();
+    }();
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    using namespace quirls;
+    SetFatalHandler([](const Text&) { throw Stop(); });
+    SetWarningHandler([](const Text&) {});
+    SetEndProgramHandler([](int) { throw Stop(); });
+    FuzzFilePath();
+    std::atexit([] { std::filesystem::remove(FuzzFilePath()); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    using namespace quirls;
+    {
+        std::ofstream out(FuzzFilePath(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    }
+    try {
+        if (OpenDataFile(FuzzFilePath()) == 0) WalkAppointments();
+    } catch (const Stop&) {
+    }
+    AbandonDataFile();
+    return 0;
+}
