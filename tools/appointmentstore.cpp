@@ -268,8 +268,8 @@ void AppointmentStore::CommitMonth(int place, std::vector<std::int32_t> freed) {
     freed.push_back(Data.Header.AppointmentsPos);
     Data.Header.AppointmentsPos = indexAt;
     WriteHeaderBlock();
-    // Index first, days last: the next store meets its day, month and index blocks in that
-    // order at the front of the free chain, each the size it asks for.
+    // Index first, days last, the reverse of their writing: at the front of the free chain
+    // the next store finds room for its day, month and index in the space they leave.
     for (auto at = freed.rbegin(); at != freed.rend(); ++at) FreeBlock(*at);
     FlushDataFile();
     if (filled >= MonthTableSize - 2) ReportWarning("Month table full: Purge old Months soon!");

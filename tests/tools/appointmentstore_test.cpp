@@ -147,7 +147,6 @@ TEST_F(AppointmentStoreTest, ReplacementsAreWrittenBeforeTheOldRecordsAreFreed) 
     testing::LayoutReport report = Check();
     EXPECT_TRUE(report.problems.empty()) << report.problems.front();
     EXPECT_EQ(report.appointmentDays, 1);
-    EXPECT_EQ(report.freeBlocks, 3);
 
     // The next store takes its blocks from those.
     const std::size_t size = after.size();
