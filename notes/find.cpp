@@ -339,9 +339,15 @@ void ReadSettingsForScan(std::int32_t position, QuirlSettings& settings) {
     else settings.Load(position);
 }
 
-Text FoundMessage(std::size_t count) {
-    if (count == 1) return "Found 1 matching quirl.";
-    return Text("Found ") + NumberToText(static_cast<long long>(count)) + Text(" matching quirls.");
+// The group holds at most 65,535 quirls: when more matched, the message says how many of
+// them are in it.
+Text FoundMessage(std::size_t found, std::size_t inGroup) {
+    if (found == 1) return "Found 1 matching quirl.";
+    Text message = Text("Found ") + NumberToText(static_cast<long long>(found));
+    if (found > inGroup)
+        return message + Text(" matching quirls, the first ") + NumberToText(static_cast<long long>(inGroup)) +
+               Text(" are in the group.");
+    return message + Text(" matching quirls.");
 }
 
 }  // namespace
@@ -387,8 +393,10 @@ std::size_t RunFind(Finder& finder) {
     TheEditorLink().Redraw();
     finder.Finish(found);
     if (found > 0) {
-        // With ListFound the list window opens first and the message is shown over it.
-        const Text message = Settings.ExpertMode ? Text() : FoundMessage(group.MemberCount());
+        // With ListFound the list window opens first and the message is shown over it. In
+        // expert mode it is left out, unless some of the quirls found are not in the group.
+        const bool overflow = found > group.MemberCount();
+        const Text message = Settings.ExpertMode && !overflow ? Text() : FoundMessage(found, group.MemberCount());
         if (Settings.ListFound) group.ListGroup(message);
         else if (!message.empty()) Ui().Inform(message);
     } else if (!Settings.ExpertMode && !finder.quiet) {

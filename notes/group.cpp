@@ -79,10 +79,13 @@ void Group::GoToMember(std::uint16_t index) {
     if (groupMode_) {
         if (!listing_ && CurrentChanged()) {
             const std::uint16_t before = currentIndex_;
+            const std::int32_t shown = members_[before - 1].Position;
             SaveCurrent();
-            if (!groupMode_ || currentIndex_ != before) {
-                // The blank member was deleted and the group moved on; those after it
-                // now stand one place earlier.
+            // A blank member is deleted by its save, and the group moves on to the member
+            // after it, which then stands at the deleted one's place: the index alone does
+            // not tell, the position shown does.
+            if (!groupMode_ || currentIndex_ != before || members_[currentIndex_ - 1].Position != shown) {
+                // Those after the deleted member now stand one place earlier.
                 if (index > before) --index;
                 GoToMember(index);
                 return;
@@ -188,6 +191,7 @@ void Group::SaveCurrent(bool fromImport) {
         GroupMember& member = members_[currentIndex_ - 1];
         DropTitle(member);
         UpdateQuirl(member.Position);
+        Ui().CloseStatus();
     } else if (!groupMode_ && !editor.IsBlank()) {
         if (!fromImport && !Settings.NoReminderPrompt) Ui().AskReminder();
         std::int32_t position = SaveNewQuirl();

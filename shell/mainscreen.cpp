@@ -3,6 +3,8 @@
 // position shows when the covering menu or dialog closes.
 #include "shell/mainscreen.h"
 
+#include <algorithm>
+
 #include <memory>
 
 #include "datafile/settings.h"
@@ -71,10 +73,12 @@ void ShowModifiedMark(bool modified) {
 void ShowGroupPosition(std::uint16_t groupSize, std::uint16_t position) {
     if (!statusLine) return;
     // Both parts are padded to the end of the row so that a shorter figure leaves none of
-    // a longer one behind.
-    statusLine->WriteAt(69, 1, position == 0 ? Text("    New") : PadLeft(NumberToText(position), 7));
+    // a longer one behind. The size starts at column 76; one too long for the row there
+    // ("/12345" on 80 columns) moves both parts left, so that no digit is ever cut.
     Text size = groupSize == 0 ? Text() : Text("/") + NumberToText(groupSize);
-    statusLine->WriteAt(76, 1, PadRight(size, static_cast<std::size_t>(ScreenCols - 75)));
+    int at = std::min(76, ScreenCols - std::max(static_cast<int>(size.size()), 4) + 1);
+    statusLine->WriteAt(at - 7, 1, position == 0 ? Text("    New") : PadLeft(NumberToText(position), 7));
+    statusLine->WriteAt(at, 1, PadRight(size, static_cast<std::size_t>(ScreenCols - at + 1)));
 }
 
 Text ClockCells(int hour, int minute, int second, bool clock24, char separator) {

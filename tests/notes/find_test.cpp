@@ -214,6 +214,33 @@ TEST_F(Scan, UnindexedQuirlsAndInactiveProjectsAreNeverFound) {
     EXPECT_EQ(Settings.QuirlCount, 3);
 }
 
+TEST_F(Scan, MoreMatchesThanTheGroupHoldsAreSaidToBeLeftOut) {
+    // 65,540 quirls (records sharing one body and one settings block, which is all a Load
+    // all reads): the group takes the first 65,535, and the message says so, also in
+    // expert mode.
+    editor.SetText(Lines({"shared text"}));
+    std::int32_t first = SaveNewQuirl();
+    QuirlRecord shared = ReadQuirlRecord(first);
+    const int total = 65540;
+    for (int i = 1; i < total; ++i) {
+        QuirlRecord r = shared;
+        r.Serial = i + 1;
+        r.NextQuirl = Data.Header.FirstQuirl;
+        auto bytes = r.Encode();
+        AllocWriteBlock(bytes.data(), Data.Header.FirstQuirl, QuirlRecord::Size, BlockTypeQuirl);
+    }
+    WriteHeaderBlock();
+    for (std::uint8_t expert : {0, 1}) {
+        Settings.ExpertMode = expert;
+        ui.informs.clear();
+        LoadAllCommand();
+        EXPECT_EQ(TheGroup().MemberCount(), 65535);
+        ASSERT_EQ(ui.informs.size(), 1u);
+        EXPECT_EQ(ui.informs[0], "Found 65540 matching quirls, the first 65535 are in the group.");
+    }
+    EXPECT_EQ(ui.statusCount, 65535);
+}
+
 TEST_F(Scan, DueRemindersAreThoseBeforeNow) {
     std::vector<PackedDateTime> offered;
     AlarmHooks().Add = [&](PackedDateTime t) { offered.push_back(t); };

@@ -148,6 +148,56 @@ TEST_F(GroupTest, ABlankMemberOffersDeletion) {
     EXPECT_EQ(Shown(), "one");
 }
 
+TEST_F(GroupTest, EveryStatusBoxIsClosed) {
+    SaveThree();
+    NextQuirlCommand();
+    editor.SetText(Lines({"one, changed"}));
+    SaveQuirlCommand();                        // a member
+    NextQuirlCommand();
+    editor.SetText(Lines({"two, changed"}));
+    NextQuirlCommand();                        // saved on the way
+    editor.SetText(Lines({""}));
+    SaveQuirlCommand();                        // blank: deleted
+    JumpToNewCommand();
+    editor.SetText(Lines({"new"}));
+    SaveQuirlCommand();                        // the New record
+    SaveQuirlCommand();                        // a blank New record
+    EXPECT_EQ(ui.statusOpen, 0);
+}
+
+// Stepping on from a member whose text was emptied deletes it (once confirmed) and shows
+// the member after it; rejecting it does the same. No member is skipped.
+TEST_F(GroupTest, StepOrRejectFromAnEmptiedMemberShowsTheNextOne) {
+    struct Case { const char* name; bool expert; void (*command)(); };
+    const Case cases[] = {
+        {"grey + after the delete is confirmed", false, NextQuirlCommand},
+        {"grey + in expert mode", true, NextQuirlCommand},
+        {"reject after the delete is confirmed", false, RejectQuirlCommand},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearGroupCommand();
+        std::int32_t a = SaveNew(Lines({"a"}));
+        SaveNew(Lines({"b"}));
+        std::int32_t cc = SaveNew(Lines({"c"}));
+        std::int32_t d = SaveNew(Lines({"d"}));
+        Settings.ExpertMode = c.expert ? 1 : 0;
+        NextQuirlCommand();
+        NextQuirlCommand();                    // member 2, "b"
+        editor.SetText(Lines({""}));
+        c.command();
+        EXPECT_EQ(Shown(), "c");
+        EXPECT_EQ(group.CurrentIndex(), 2);
+        EXPECT_EQ(group.MemberCount(), 3);
+        EXPECT_EQ(group.Member(1).Position, a);
+        EXPECT_EQ(group.Member(2).Position, cc);
+        EXPECT_EQ(group.Member(3).Position, d);
+        NextQuirlCommand();
+        EXPECT_EQ(Shown(), "d");
+        EXPECT_EQ(ui.statusOpen, 0);
+    }
+}
+
 TEST_F(GroupTest, DeleteAsksAndRefusesProtectedQuirls) {
     SaveThree();
     DeleteQuirlCommand();   // the New record: nothing

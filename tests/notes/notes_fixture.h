@@ -24,6 +24,9 @@ namespace quirls::testing {
 class ScriptedUi : public NotesUi {
 public:
     void Inform(const Text& message) override { informs.push_back(ToUtf8(message)); }
+    // Status boxes still open: every one opened must be closed again.
+    void OpenStatus(const Text&) override { ++statusOpen; }
+    void CloseStatus() override { --statusOpen; }
     void ShowGroupStatus(std::uint16_t count, std::uint16_t index) override {
         statusCount = count;
         statusIndex = index;
@@ -82,6 +85,7 @@ public:
 
     std::vector<std::string> informs;
     std::uint16_t statusCount = 0, statusIndex = 0;
+    int statusOpen = 0;
     std::optional<PackedDateTime> reminder;
     int reminderAsked = 0;
     bool confirmDelete = true;

@@ -51,19 +51,25 @@ TEST_F(MainScreen, KeyLineTextsStandAtTheirColumnsInTheirColours) {
 }
 
 TEST_F(MainScreen, StatusLineShowsThePositionInTheGroup) {
-    EXPECT_EQ(Cells(2, 69, 12), "    New     ");
+    // Columns 68 to 80: a group size of five digits moves both parts one column left, so
+    // that no digit is cut at the end of the row.
+    EXPECT_EQ(Cells(2, 68, 13), "     New     ");
     struct Case { int size, position; const char* cells; } cases[] = {
-        {12, 3, "      3/12  "},
-        {1234, 17, "     17/1234"},
-        {1234, 1234, "   1234/1234"},
-        {0, 0, "    New     "},   // no digit of 1234 left in front of "New"
-        {5, 0, "    New/5   "},
-        {999, 999, "    999/999 "},
+        {12, 3, "       3/12  "},
+        {1234, 17, "      17/1234"},
+        {1234, 1234, "    1234/1234"},
+        {0, 0, "     New     "},   // no digit of 1234 left in front of "New"
+        {5, 0, "     New/5   "},
+        {999, 999, "     999/999 "},
+        {65535, 65535, "  65535/65535"},
+        {12345, 1, "      1/12345"},
+        {12, 3, "       3/12  "},   // back in place, nothing left of the five digits
+        {12345, 0, "    New/12345"},
     };
     // Each case follows the one before, so a shorter figure must leave nothing behind.
     for (const Case& c : cases) {
         ShowGroupPosition(static_cast<std::uint16_t>(c.size), static_cast<std::uint16_t>(c.position));
-        EXPECT_EQ(Cells(2, 69, 12), c.cells) << c.size << "/" << c.position;
+        EXPECT_EQ(Cells(2, 68, 13), c.cells) << c.size << "/" << c.position;
     }
     EXPECT_EQ(ScreenRowAttrs(2)[70], 0x07);
 }
