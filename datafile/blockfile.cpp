@@ -66,27 +66,19 @@ long ReadHeaderWithData(std::int32_t position, BlockHeader& header, std::uint8_t
         header = Data.Cache;
         return -1;
     }
-    if (position < 0) ReportFatal("File corrupted: FIDNEG");
+    CheckBlockPosition(position);
     std::uint8_t bytes[BlockHeaderSize + 512];
     count = std::min<std::size_t>(count, sizeof bytes - BlockHeaderSize);
     long n = ReadFileAt(Data.File, position, bytes, BlockHeaderSize + count);
     if (n < BlockHeaderSize) ReportFatal("Read error: FHED");
     BlockHeader h = BlockHeader::Decode(bytes);
-    if (h.Signature2 != BlockSignature || h.Signature1 != BlockSignature) ReportFatal("File corrupted: BADSIG");
-    if (h.FID != position) ReportFatal("File corrupted: BADFID");
+    CheckBlockHeader(h, position);
     Data.CachePos = position;
     Data.Cache = h;
     header = h;
     long got = n - BlockHeaderSize;
     if (got > 0) std::memcpy(data, bytes + BlockHeaderSize, static_cast<std::size_t>(got));
     return got;
-}
-
-// A checked header whose data area lies inside the file and holds its Used bytes.
-void CheckDataHeader(std::int32_t position, const BlockHeader& h) {
-    if (h.Used < 0 || h.Capacity < 0 || h.Used > h.Capacity ||
-        static_cast<std::int64_t>(position) + BlockHeaderSize + h.Used > DataFileSize())
-        ReportFatal("File corrupted: USED");
 }
 
 // Reads a checked block's Used bytes into `out` (room for Used bytes), taking what the
@@ -127,17 +119,6 @@ void BlockHeader::Encode(std::uint8_t out[BlockHeaderSize]) const {
     PutI32(out + 13, Used);
 }
 
-BlockHeader BlockHeader::Decode(const std::uint8_t in[BlockHeaderSize]) {
-    BlockHeader h;
-    h.Signature1 = GetU16(in + 0);
-    h.Signature2 = GetU16(in + 2);
-    h.FID = GetI32(in + 4);
-    h.BlockType = in[8];
-    h.Capacity = GetI32(in + 9);
-    h.Used = GetI32(in + 13);
-    return h;
-}
-
 void HeaderBlock::Encode(std::uint8_t out[HeaderBlockSize]) const {
     out[0] = Version;
     PutI32(out + 1, FirstQuirl);
@@ -174,6 +155,8 @@ std::int32_t DataFileSize() {
     return static_cast<std::int32_t>(size);
 }
 
+void ReportBlockDamage(const char* text) { ReportFatal(text); }
+
 BlockHeader ReadBlockHeader(std::int32_t position) {
     BlockHeader h;
     ReadHeaderWithData(position, h, nullptr, 0);
@@ -192,8 +175,7 @@ std::int32_t ReadBlock(std::int32_t position, void* buffer, std::size_t bufferSi
     std::uint8_t early[512];
     BlockHeader h;
     long got = ReadHeaderWithData(position, h, early, std::min(bufferSize, sizeof early));
-    CheckDataHeader(position, h);
-    if (static_cast<std::size_t>(h.Used) > bufferSize) ReportFatal("File corrupted: USED");
+    CheckBlockUsed(h, position, DataFileSize(), bufferSize);
     ReadBlockData(position, h, early, got, static_cast<std::uint8_t*>(buffer));
     return h.Used;
 }
@@ -202,7 +184,7 @@ std::vector<std::uint8_t> LoadBlock(std::int32_t position) {
     std::uint8_t early[512];
     BlockHeader h;
     long got = ReadHeaderWithData(position, h, early, sizeof early);
-    CheckDataHeader(position, h);
+    CheckBlockUsed(h, position, DataFileSize());
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(h.Used));
     ReadBlockData(position, h, early, got, buffer.data());
     return buffer;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/bytes.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -52,7 +53,16 @@ struct BlockHeader {
     std::int32_t Used = 0;
 
     void Encode(std::uint8_t out[BlockHeaderSize]) const;
-    static BlockHeader Decode(const std::uint8_t in[BlockHeaderSize]);
+    static BlockHeader Decode(const std::uint8_t in[BlockHeaderSize]) {
+        BlockHeader h;
+        h.Signature1 = GetU16(in + 0);
+        h.Signature2 = GetU16(in + 2);
+        h.FID = GetI32(in + 4);
+        h.BlockType = in[8];
+        h.Capacity = GetI32(in + 9);
+        h.Used = GetI32(in + 13);
+        return h;
+    }
 };
 
 // The header block's data (block type 0).
@@ -102,6 +112,31 @@ struct DataFile {
 };
 
 extern DataFile Data;
+
+// The checks of every block read, whichever way it is read (ReadBlockHeader, ReadBlock,
+// LoadBlock, BlockReader, BlockView): a negative position is fatal "File corrupted:
+// FIDNEG"; a header whose signatures are not 0x01FE is "File corrupted: BADSIG", one whose
+// FID is not its position "File corrupted: BADFID"; a data header whose Used is negative,
+// above its Capacity, past `fileSize` or above the caller's buffer (`limit` bytes) is
+// "File corrupted: USED".
+// They run for every block a scan meets, so they are inline; the reports are not.
+[[noreturn]] void ReportBlockDamage(const char* text);
+inline void CheckBlockPosition(std::int32_t position) {
+    if (position < 0) [[unlikely]] ReportBlockDamage("File corrupted: FIDNEG");
+}
+inline void CheckBlockHeader(const BlockHeader& header, std::int32_t position) {
+    if (header.Signature2 != BlockSignature || header.Signature1 != BlockSignature) [[unlikely]]
+        ReportBlockDamage("File corrupted: BADSIG");
+    if (header.FID != position) [[unlikely]] ReportBlockDamage("File corrupted: BADFID");
+}
+inline constexpr std::size_t AnyUsed = static_cast<std::size_t>(-1);   // no buffer to fit
+inline void CheckBlockUsed(const BlockHeader& header, std::int32_t position, std::int64_t fileSize,
+                           std::size_t limit = AnyUsed) {
+    if (header.Used < 0 || header.Capacity < 0 || header.Used > header.Capacity ||
+        static_cast<std::int64_t>(position) + BlockHeaderSize + header.Used > fileSize ||
+        static_cast<std::size_t>(header.Used) > limit) [[unlikely]]
+        ReportBlockDamage("File corrupted: USED");
+}
 
 // Checks and returns the block header at a position (through the cache).
 // Fatal: "File corrupted: FIDNEG", "Read error: FHED", "File corrupted: BADSIG",

@@ -1,9 +1,9 @@
 // Find: tokens and phrases, matching word lists, the six finders and the scan.
 //
-// The scan reads the file through a read-only view mapped once per scan, checking every
-// block header exactly as the block layer does (the same fatal texts), so a damaged file
-// fails the same way; pieces outside the view (written after it was made) are read the
-// ordinary way. A list longer than the file could hold is a loop: "File corrupted: QLOOP".
+// The scan reads the blocks in place through the data file's BlockView, which checks each
+// one as every block read is checked; blocks outside the view (written after it was made)
+// are read the ordinary way. A list longer than the file could hold is a loop: "File
+// corrupted: QLOOP".
 #include "notes/find.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "datafile/blockfile.h"
+#include "datafile/blockview.h"
 #include "datafile/bytes.h"
 #include "datafile/settings.h"
 #include "notes/alarmqueue.h"
@@ -19,7 +20,6 @@
 #include "notes/group.h"
 #include "notes/wordindex.h"
 #include "platform/clock.h"
-#include "platform/filemap.h"
 #include "platform/report.h"
 
 namespace quirls {
@@ -227,22 +227,17 @@ namespace {
 
 class ScanReader {
 public:
-    // The view stays mapped between scans while it still shows the open data file, widened
-    // when the file has grown.
-    ScanReader() : map_(SharedView()) {
-        const std::int64_t size = DataFileSize();
-        if (!map_.Shows(Data.File, size) && !map_.Grow(Data.File, size)) map_.Map(Data.Name, Data.File, size);
-    }
+    ScanReader() : view_(BlockView::OfDataFile()) {}
 
     QuirlRecord Record(std::int32_t position) {
         std::span<const std::uint8_t> bytes;
-        if (!View(position, QuirlRecord::Size, bytes)) return ReadQuirlRecord(position);
+        if (!view_.Block(position, bytes, QuirlRecord::Size)) return ReadQuirlRecord(position);
         return QuirlRecord::Decode(bytes);
     }
 
     void Words(std::int32_t position, WordList& list) {
         std::span<const std::uint8_t> bytes;
-        if (!View(position, 0, bytes)) return LoadWordList(position, list);
+        if (!view_.Block(position, bytes)) return LoadWordList(position, list);
         DecodeWordList(bytes, list);
     }
 
@@ -252,19 +247,15 @@ public:
     // to come, with their word lists, usually lie right below the one at hand; fetching
     // them early overlaps the hops, which are otherwise one memory latency each.
     void TouchAhead(std::int32_t position) {
-        if (!map_.Covers(position, BlockHeaderSize + 12)) return;
-        const std::uint8_t* data = map_.Data();
-        const std::int32_t index = GetI32(data + position + BlockHeaderSize + 8);
-        if (map_.Covers(index, 128)) {
-            __builtin_prefetch(data + index);
-            __builtin_prefetch(data + index + 64);
-        }
+        const std::int64_t indexAt = static_cast<std::int64_t>(position) + BlockHeaderSize + QuirlRecord::IndexPosAt;
+        if (!view_.Covers(indexAt, 4)) return;
+        view_.Prefetch(GetI32(view_.At(indexAt)), 128);
         // The stretch [position - ReadAhead, position) is fetched once: `fetchedDownTo_`
         // marks how far down it has been fetched; a hop elsewhere starts a new stretch.
         const std::int64_t want = std::max<std::int64_t>(0, position - ReadAhead);
         if (position > fetchedFrom_ || position < fetchedDownTo_) fetchedDownTo_ = position;
         fetchedFrom_ = position;
-        for (std::int64_t at = fetchedDownTo_ - CacheLine; at >= want; at -= CacheLine) __builtin_prefetch(data + at);
+        if (fetchedDownTo_ > want) view_.Prefetch(want, fetchedDownTo_ - want);
         fetchedDownTo_ = std::min(fetchedDownTo_, want);
     }
 
@@ -272,47 +263,27 @@ public:
     // cuts it; false when the block lies outside the view.
     bool StoredHashes(std::int32_t position, StoredWords& words) {
         std::span<const std::uint8_t> bytes;
-        if (!View(position, 0, bytes)) return false;
-        std::size_t count = bytes.size() < 2 ? 0 : (bytes[0] | (static_cast<std::size_t>(bytes[1]) << 8));
-        count = std::min({count, static_cast<std::size_t>(MaxIndexedWords), bytes.size() < 2 ? 0 : (bytes.size() - 2) / 2});
-        words = StoredWords{bytes.data() + 2, count,
-                            bytes.size() < 2 ? 0 : static_cast<std::size_t>(map_.Data() + map_.Size() - (bytes.data() + 2))};
+        if (!view_.Block(position, bytes)) return false;
+        if (bytes.size() < 2) {
+            words = StoredWords{bytes.data(), 0, 0};
+            return true;
+        }
+        const std::size_t count = std::min({static_cast<std::size_t>(GetU16(bytes.data())),
+                                            static_cast<std::size_t>(MaxIndexedWords), (bytes.size() - 2) / 2});
+        words = StoredWords{bytes.data() + 2, count, view_.ReadableFrom(bytes.data() + 2)};
         return true;
     }
 
     void QuirlSettingsAt(std::int32_t position, QuirlSettings& settings) {
         std::span<const std::uint8_t> bytes;
-        if (!View(position, QuirlSettings::Size, bytes)) return settings.Load(position);
+        if (!view_.Block(position, bytes, QuirlSettings::Size)) return settings.Load(position);
         settings.DecodeFields(bytes);
     }
 
 private:
-    // The data bytes of the block at `position`, checked as the block layer checks them;
-    // `limit` (when not 0) is the caller's buffer, which Used must not exceed. False when
-    // the block lies outside the view.
-    bool View(std::int32_t position, std::size_t limit, std::span<const std::uint8_t>& bytes) {
-        if (position < 0) ReportFatal("File corrupted: FIDNEG");
-        if (!map_.Covers(position, BlockHeaderSize)) return false;
-        const std::uint8_t* header = map_.Data() + position;
-        if (GetU16(header + 2) != BlockSignature || GetU16(header) != BlockSignature) ReportFatal("File corrupted: BADSIG");
-        if (GetI32(header + 4) != position) ReportFatal("File corrupted: BADFID");
-        const std::int32_t capacity = GetI32(header + 9), used = GetI32(header + 13);
-        if (!map_.Covers(static_cast<std::int64_t>(position) + BlockHeaderSize, std::max(used, 0))) return false;
-        if (used < 0 || capacity < 0 || used > capacity) ReportFatal("File corrupted: USED");
-        if (limit != 0 && static_cast<std::size_t>(used) > limit) ReportFatal("File corrupted: USED");
-        bytes = {header + BlockHeaderSize, static_cast<std::size_t>(used)};
-        return true;
-    }
-
-    static constexpr std::int64_t ReadAhead = 4096, CacheLine = 64;
+    static constexpr std::int64_t ReadAhead = 4096;
     std::int64_t fetchedFrom_ = -1, fetchedDownTo_ = 0;
-
-    static FileMap& SharedView() {
-        static FileMap view;
-        return view;
-    }
-
-    FileMap& map_;
+    const BlockView& view_;
 };
 
 ScanReader* activeScan = nullptr;

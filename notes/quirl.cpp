@@ -26,14 +26,14 @@ QuirlSettings CurrentQuirlSettings;
 
 std::array<std::uint8_t, QuirlRecord::Size> QuirlRecord::Encode() const {
     std::array<std::uint8_t, Size> b{};
-    PutI32(&b[0], NextQuirl);
-    PutI32(&b[4], BodyPos);
-    PutI32(&b[8], IndexPos);
-    PutI32(&b[12], QuirlSettingsPos);
-    PutI32(&b[16], ReservedPos);
-    PutI32(&b[20], Serial);
-    b[24] = HasReminder;
-    b[25] = Project;
+    PutI32(&b[NextQuirlAt], NextQuirl);
+    PutI32(&b[BodyPosAt], BodyPos);
+    PutI32(&b[IndexPosAt], IndexPos);
+    PutI32(&b[QuirlSettingsPosAt], QuirlSettingsPos);
+    PutI32(&b[ReservedPosAt], ReservedPos);
+    PutI32(&b[SerialAt], Serial);
+    b[HasReminderAt] = HasReminder;
+    b[ProjectAt] = Project;
     return b;
 }
 
@@ -45,14 +45,14 @@ QuirlRecord QuirlRecord::Decode(std::span<const std::uint8_t> bytes) {
         b = padded.data();
     }
     QuirlRecord r;
-    r.NextQuirl = GetI32(&b[0]);
-    r.BodyPos = GetI32(&b[4]);
-    r.IndexPos = GetI32(&b[8]);
-    r.QuirlSettingsPos = GetI32(&b[12]);
-    r.ReservedPos = GetI32(&b[16]);
-    r.Serial = GetI32(&b[20]);
-    r.HasReminder = b[24];
-    r.Project = b[25];
+    r.NextQuirl = GetI32(&b[NextQuirlAt]);
+    r.BodyPos = GetI32(&b[BodyPosAt]);
+    r.IndexPos = GetI32(&b[IndexPosAt]);
+    r.QuirlSettingsPos = GetI32(&b[QuirlSettingsPosAt]);
+    r.ReservedPos = GetI32(&b[ReservedPosAt]);
+    r.Serial = GetI32(&b[SerialAt]);
+    r.HasReminder = b[HasReminderAt];
+    r.Project = b[ProjectAt];
     return r;
 }
 

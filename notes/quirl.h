@@ -29,8 +29,20 @@ inline constexpr std::uint8_t QuirlRecordBlockType = 1;
 inline constexpr std::uint8_t BodyBlockType = 2;
 inline constexpr std::uint8_t QuirlSettingsBlockType = 7;
 
+// The quirl record, 26 bytes (little-endian):
+//   at  size  field
+//    0   4    NextQuirl          the next older quirl's record, 0 at the list's end
+//    4   4    BodyPos            body block (type 2)
+//    8   4    IndexPos           word list block (type 3), 0 for an unindexed quirl
+//   12   4    QuirlSettingsPos   settings block (type 7)
+//   16   4    ReservedPos        written as 0
+//   20   4    Serial
+//   24   1    HasReminder        copy of the settings' Activate != 0
+//   25   1    Project            copy of the settings' Project
 struct QuirlRecord {
     static constexpr std::size_t Size = 26;
+    static constexpr std::size_t NextQuirlAt = 0, BodyPosAt = 4, IndexPosAt = 8, QuirlSettingsPosAt = 12,
+                                 ReservedPosAt = 16, SerialAt = 20, HasReminderAt = 24, ProjectAt = 25;
 
     std::int32_t NextQuirl = 0;
     std::int32_t BodyPos = 0;
