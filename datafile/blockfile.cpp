@@ -13,7 +13,6 @@
 #include "datafile/blockfile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -382,8 +381,7 @@ int OpenDataFile(const std::string& name) {
 
     std::uint8_t settings[SettingsRecordSize] = {};
     if (ReadBlockHeader(Data.Header.SettingsPos).Used > SettingsRecordSize) {
-        std::fputs("Need newer version of Quirls!\n", stdout);
-        std::fflush(stdout);
+        ConsoleLine("Need newer version of Quirls!");
         AbandonDataFile();
         EndProgram(0);
     }

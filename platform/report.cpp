@@ -1,4 +1,5 @@
-// The console forms of the fatal error and the warning, used until the screen is up.
+// The console forms of the fatal error and the warning, used until the screen is up, and
+// the console line they are written as.
 #include "platform/report.h"
 
 #include <cstdio>
@@ -14,11 +15,16 @@ EndProgramHandler endProgramHandler = nullptr;
 
 }  // namespace
 
-void ReportFatal(const Text& text) {
-    if (fatalHandler) fatalHandler(text);
-    std::string line = "Fatal error: " + ToUtf8(text) + "\n";
+void ConsoleLine(std::string_view utf8) {
+    std::string line(utf8);
+    line += '\n';
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
+}
+
+void ReportFatal(const Text& text) {
+    if (fatalHandler) fatalHandler(text);
+    ConsoleLine("Fatal error: " + ToUtf8(text));
     std::exit(255);
 }
 
@@ -27,9 +33,7 @@ void ReportWarning(const Text& text) {
         warningHandler(text);
         return;
     }
-    std::string line = "Warning: " + ToUtf8(text) + "\n";
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
+    ConsoleLine("Warning: " + ToUtf8(text));
 }
 
 void EndProgram(int exitCode) {

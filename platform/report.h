@@ -5,6 +5,8 @@
 // console line "Fatal error: " + text and exit code 255, and a warning a console line.
 #pragma once
 
+#include <string_view>
+
 #include "platform/text.h"
 
 namespace quirls {
@@ -18,6 +20,11 @@ void ReportWarning(const Text& text);
 // Installs the screen forms (or test doubles); a null handler restores the console form.
 void SetFatalHandler(FatalHandler handler);
 void SetWarningHandler(WarningHandler handler);
+
+// A plain line on the console (standard output), UTF-8, written at once: the form of every
+// message given while the screen is not up (before start-up has drawn it, after shutdown
+// has given it back).
+void ConsoleLine(std::string_view utf8);
 
 // Ends the program with an exit code where a layer must stop it without a fatal error
 // ("Need newer version of Quirls!" exits 0). Tests and the fuzzer install a handler that

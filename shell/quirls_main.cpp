@@ -1,5 +1,4 @@
 // quirls: the main program's entry. Start-up up to the main loop, and shutdown.
-#include <cstdio>
 #include <string>
 #include <vector>
 

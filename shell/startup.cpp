@@ -1,7 +1,6 @@
 // Start-up and shutdown: the parts that come before the screen and after it.
 #include "shell/startup.h"
 
-#include <cstdio>
 
 #include "datafile/blockfile.h"
 #include "platform/report.h"
@@ -38,11 +37,6 @@ namespace {
 
 // The length of a placeholder data file that stands for "install the samples".
 constexpr std::int64_t SampleStubSize = 59;
-
-void ConsoleLine(const std::string& utf8) {
-    std::fputs((utf8 + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 

@@ -27,19 +27,15 @@ HelpEntry DecodeHelpEntry(const unsigned char in[HelpEntrySize]) {
     return entry;
 }
 
-HelpFileSource::HelpFileSource(const std::string& path) : file_(path, std::ios::binary) {
-    if (!file_.is_open()) return;
-    file_.seekg(0, std::ios::end);
-    auto end = file_.tellg();
-    size_ = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+HelpFileSource::HelpFileSource(const std::string& path) {
+    if (OpenFile(path, OpenMode::ReadOnly, file_) != DosOk) return;
+    const std::int64_t size = FileSize(file_);
+    size_ = size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
 bool HelpFileSource::ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) {
-    if (!file_.is_open() || position > size_ || count > size_ - position) return false;
-    file_.clear();
-    file_.seekg(static_cast<std::streamoff>(position));
-    file_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
-    return static_cast<std::size_t>(file_.gcount()) == count;
+    if (!file_.IsOpen() || position > size_ || count > size_ - position) return false;
+    return ReadFileAt(file_, static_cast<std::int64_t>(position), out, count) == static_cast<long>(count);
 }
 
 bool HelpMemorySource::ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) {

@@ -9,10 +9,10 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace quirls {
@@ -48,15 +48,19 @@ public:
     virtual bool ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) = 0;
 };
 
+// The help file, opened read-only through the platform's file services.
 class HelpFileSource : public HelpSource {
 public:
     explicit HelpFileSource(const std::string& path);
-    bool IsOpen() const { return file_.is_open(); }
+    ~HelpFileSource() override { CloseFile(file_); }
+    HelpFileSource(const HelpFileSource&) = delete;
+    HelpFileSource& operator=(const HelpFileSource&) = delete;
+    bool IsOpen() const { return file_.IsOpen(); }
     std::uint64_t Size() const override { return size_; }
     bool ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) override;
 
 private:
-    std::ifstream file_;
+    FileHandle file_;
     std::uint64_t size_ = 0;
 };
 

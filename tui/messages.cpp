@@ -5,7 +5,6 @@
 #include "tui/messages.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -134,9 +133,7 @@ void FatalError(const Text& text) {
     // too, so the user still sees why the program stopped.
     if (TerminalActive()) {
         StopTerminal();
-        std::string line = "Fatal error: " + ToUtf8(text) + "\n";
-        std::fputs(line.c_str(), stdout);
-        std::fflush(stdout);
+        ConsoleLine("Fatal error: " + ToUtf8(text));
     }
     std::exit(255);
 }

@@ -106,10 +106,13 @@ TEST_F(PlantedTree, EachUpwardIncludeFailsAndADownwardOnePasses) {
         {"editor/editor.h", "#include \"notes/group.h\"", "editor/editor.h: includes"},
         {"shell/startup.cpp", "#include \"monitors/none/none.h\"", "which no library holds"},
         {"editor/editor.cpp", "#include <unistd.h>", "editor/editor.cpp: includes <unistd.h>, a system header"},
+        {"notes/groupfile.cpp", "#include <cstdio>", "notes/groupfile.cpp: includes <cstdio>: files and the console"},
+        {"tui/helpfile.h", "#include <fstream>", "tui/helpfile.h: includes <fstream>"},
         {"notes/groupfile.cpp", "#include \"tui/window.h\"", ""},
         {"notes/quirl.cpp", "#include \"tui/datetime.h\"", ""},
         {"shell/startup.cpp", "#include \"notes/grouptext.h\"", ""},
         {"platform/files.cpp", "#include <unistd.h>", ""},
+        {"platform/report.cpp", "#include <fstream>", ""},
     };
     for (const PlantCase& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " + " + c.line);
