@@ -30,6 +30,18 @@ void SetMonoRendering(bool mono);
 // By the TERM name: none, dumb and the DEC VT100/VT220 families have no colours.
 bool TerminalWithoutColours(const char* term);
 
+// Around a child program on a pseudo-terminal of its own. The terminal leaves the alternate
+// screen and every key and mouse mode of the program, but its line stays raw: the child's
+// pseudo-terminal has the user's own modes (CopyUserTerminalModes) and does the line
+// discipline, and what the user types is passed to it byte for byte. Taking the terminal
+// back puts right whatever the child left, enters the program's modes again and makes the
+// next Flush repaint every cell.
+void HandTerminalToChild();
+void TakeTerminalFromChild();
+bool CopyUserTerminalModes(int fd);
+// Readable after a SIGWINCH (TakeResize still reports the resize); -1 without a terminal.
+int TerminalWakeFd();
+
 // The cell buffer is remade (blank, 07h) at this size, cursor at 1,1.
 void InitScreenBuffer(int cols, int rows);
 

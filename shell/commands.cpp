@@ -16,6 +16,7 @@
 #include "shell/splash.h"
 #include "tools/appointments.h"
 #include "tools/appointmentstore.h"
+#include "tools/launcher.h"
 #include "tools/monthcalendar.h"
 #include "tools/setup.h"
 
@@ -61,9 +62,9 @@ void CmdOverrideSettings() { OverrideGroup(); }
 void CmdMonthlyCalendar() { RunMonthlyCalendar(); }
 void CmdCalculator() { NotAvailableYet(); }
 void CmdPhoneDialer() { NotAvailableYet(); }
-void CmdDosShell() { NotAvailableYet(); }
+void CmdDosShell() { DosShell(); }
 void CmdToDoList() { NotAvailableYet(); }
-void CmdLaunchApplication() { NotAvailableYet(); }
+void CmdLaunchApplication() { LaunchApplication(); }
 void CmdAppointmentCalendar() { RunAppointmentCalendar(); }
 // SetUp
 void CmdSetupQuirls() { SetupQuirlsDialog(); }
