@@ -226,8 +226,9 @@ void TakeTerminalFromChild() {
     if (!active) return;
     // What a child may have left on (or that a killed one never took back): its alternate
     // screen, mouse, focus and paste reports, a scroll region, origin or insert mode, another
-    // character set, colours, a hidden or reshaped cursor. DECSTR resets most of it.
-    TerminalWrite("\x1b[?1049l\x1b[!p\x1b(B\x0f\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[0 q"
+    // character set, colours, a hidden or reshaped cursor. DECSTR resets most of it where
+    // the terminal knows it; each is also reset on its own for those that do not.
+    TerminalWrite("\x1b[?1049l\x1b[!p\x1b(B\x0f\x1b[0m\x1b[4l\x1b[?6l\x1b[r\x1b[?7h\x1b[?25h\x1b[0 q"
                   "\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
                   "\x1b[?1004l\x1b[?2004l");
     EnterRaw();
