@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -141,24 +142,61 @@ TEST(AppointmentScreen, NewUserTypesTwoAppointmentsIntoToday) {
     EXPECT_EQ(ToUtf8(SlotText(dir.File(), today, 17)), "Call the bank");
 }
 
-TEST(AppointmentScreen, AppointmentAheadRingsAtItsTime) {
-    // The program's local time is set, through TZ, to 20 seconds before 9:30, and
-    // "Alarm on due reminder" is on in its data file.
-    DataDir dir;
-    testing::InstallTestHandlers();
-    CreateDataFile(dir.File());
-    ASSERT_EQ(OpenDataFile(dir.File()), 0);
-    Settings.AlarmOnDue = 1;
-    CloseDataFile();
-    testing::RemoveTestHandlers();
-
+// A time zone (TZ) in which the local time of day is now `seconds` after midnight, and the
+// local date there.
+std::pair<std::string, DateTime> ZoneAt(long seconds) {
     const std::time_t utc = std::time(nullptr);
-    const long target = 9 * 3600 + 29 * 60 + 40;
-    long delta = (target - static_cast<long>(utc % 86400) + 86400) % 86400;
+    long delta = (seconds - static_cast<long>(utc % 86400) + 86400) % 86400;
     if (delta > 43200) delta -= 86400;
     const long a = delta < 0 ? -delta : delta;
     char zone[32];
     std::snprintf(zone, sizeof zone, "QRL%c%02ld:%02ld:%02ld", delta >= 0 ? '-' : '+', a / 3600, a / 60 % 60, a % 60);
+    const std::time_t local = utc + delta;
+    std::tm t{};
+    gmtime_r(&local, &t);
+    DateTime date;
+    date.year = t.tm_year + 1900;
+    date.month = t.tm_mon + 1;
+    date.day = t.tm_mday;
+    return {zone, date};
+}
+
+// A data file made by the test: `AlarmOnDue` set as asked, and an appointment in `slot`
+// of `date` when `text` is given.
+void MakeDataFile(const std::string& file, bool alarmOnDue, const DateTime& date = {}, int slot = 0,
+                  const char* text = nullptr) {
+    testing::InstallTestHandlers();
+    CreateDataFile(file);
+    ASSERT_EQ(OpenDataFile(file), 0);
+    Settings.AlarmOnDue = alarmOnDue ? 1 : 0;
+    if (text) {
+        AppointmentStore store;
+        store.Load();
+        store.LoadDay(date.year, date.month, date.day);
+        store.Day().Slots[slot].Line = text;
+        ASSERT_TRUE(store.StoreDay());
+    }
+    CloseDataFile();
+    testing::RemoveTestHandlers();
+}
+
+TEST(AppointmentScreen, ReminderRunShowsTheAppointmentOfTheHalfHour) {
+    DataDir dir;
+    const auto [zone, today] = ZoneAt(10 * 3600 + 15 * 60);   // 10:15
+    MakeDataFile(dir.File(), false, today, 8, "Standup");    // the 10:00 slot
+    screentest::SessionOptions options;
+    options.env = {{"XDG_DATA_HOME", dir.path.string()}, {"TZ", zone}};
+    TmuxSession s(Quirls() + " /R", options);
+    ASSERT_TRUE(s.WaitForText("Appointment: Standup")) << s.Text();
+    EXPECT_FALSE(s.Exited());
+}
+
+TEST(AppointmentScreen, AppointmentAheadRingsAtItsTime) {
+    // The program's local time is set, through TZ, to 20 seconds before 9:30, and
+    // "Alarm on due reminder" is on in its data file.
+    DataDir dir;
+    MakeDataFile(dir.File(), true);
+    const std::string zone = ZoneAt(9 * 3600 + 29 * 60 + 40).first;
     screentest::SessionOptions options;
     options.env = {{"XDG_DATA_HOME", dir.path.string()}, {"TZ", zone}};
     TmuxSession s(Quirls(), options);

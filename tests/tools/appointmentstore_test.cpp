@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "tests/datafile/fixture.h"
 #include "tests/notes/layoutcheck.h"
+#include "tests/platform/filefaults.h"
 
 namespace quirls {
 namespace {
@@ -152,6 +153,52 @@ TEST_F(AppointmentStoreTest, ReplacementsAreWrittenBeforeTheOldRecordsAreFreed) 
     const std::size_t size = after.size();
     ASSERT_TRUE(Put(1992, 6, 15, {{0, "third"}}));
     EXPECT_EQ(Bytes().size(), size);
+}
+
+// A stop after any write of a stored day (a kill, a full disk) leaves a file whose tree is
+// the old one or the new one, every record reachable and none of them on the free chain.
+TEST_F(AppointmentStoreTest, AStopAfterAnyWriteOfAStoredDayLeavesTheOldTreeOrTheNew) {
+    ASSERT_TRUE(Put(1992, 6, 15, {{0, "old"}}));
+    ASSERT_TRUE(Put(1992, 7, 1, {{0, "july"}}));
+    const std::vector<std::uint8_t> before = Bytes();
+    int total = 0;
+    {
+        testing::FileFaults faults("QUIRLS.DAT");
+        faults.Adopt(Data.File.fd, path_);
+        ASSERT_TRUE(Put(1992, 6, 15, {{0, "new"}, {5, "more"}}));
+        total = faults.writes;
+    }
+    ASSERT_GT(total, 6);
+    auto text = [&](int month, int day) {
+        EXPECT_EQ(OpenDataFile(path_), 0);
+        AppointmentStore fresh;
+        fresh.Load();
+        fresh.LoadDay(1992, month, day);
+        std::string t = ToUtf8(fresh.Day().Slots[0].Line);
+        AbandonDataFile();
+        return t;
+    };
+    for (int passing = 0; passing < total; ++passing) {
+        SCOPED_TRACE("stopped after " + std::to_string(passing) + " writes");
+        AbandonDataFile();
+        testing::WriteAll(path_, before);
+        ASSERT_EQ(OpenDataFile(path_), 0);
+        store_.Load();
+        {
+            testing::FileFaults faults("QUIRLS.DAT");
+            faults.Adopt(Data.File.fd, path_);
+            faults.FailWrites(EIO, passing);
+            EXPECT_THROW(Put(1992, 6, 15, {{0, "new"}, {5, "more"}}), testing::FatalError);
+        }
+        AbandonDataFile();
+        testing::LayoutReport report = testing::CheckLayout(testing::ReadAll(path_), true);
+        EXPECT_TRUE(report.problems.empty()) << report.problems.front();
+        EXPECT_EQ(report.appointmentDays, 2);
+        const std::string now = text(6, 15);
+        EXPECT_TRUE(now == "old" || now == "new") << now;
+        EXPECT_EQ(text(7, 1), "july");
+    }
+    ASSERT_EQ(OpenDataFile(path_), 0);
 }
 
 TEST_F(AppointmentStoreTest, EmptiedDayLosesItsRecordAndEmptiedMonthItsEntry) {
