@@ -100,13 +100,8 @@ AppointmentCalendar::AppointmentCalendar() {
         window_->Fill(' ');
         window_->Border(DoubleFrame);
     }
-    helpLine_ = OpenWindow(ScreenRows, 1, ScreenCols, 1);
-    if (helpLine_) {
-        helpLine_->SetColor(0x70);
-        helpLine_->Fill(' ');
-        helpLine_->WriteAt(2, 1, Text("Move cursor to select Day ") + Ch(DV) + " PgUp/Dn = months " + Ch(DV) +
-                                     " Home=Today " + Ch(DV) + " <Esc> to end");
-    }
+    helpLine_ = OpenKeyHelpLine(Text("Move cursor to select Day ") + Ch(DV) + " PgUp/Dn = months " + Ch(DV) +
+                                " Home=Today " + Ch(DV) + " <Esc> to end");
     if (!window_) return;
     DrawGrid();
     DrawMonth();

@@ -121,13 +121,8 @@ DatePicker::DatePicker(int top, int left, DateStamp date, std::uint8_t attr)
     SetColor(attr);
     Fill(' ');
     Border(DoubleFrame);
-    helpLine_ = OpenWindow(ScreenRows, 1, ScreenCols, 1);
-    if (helpLine_) {
-        helpLine_->SetColor(0x70);
-        helpLine_->Fill(' ');
-        helpLine_->WriteAt(2, 1, Text("Move cursor to select day ") + Ch(DV) + " PgUp/Dn = months " + Ch(DV) +
-                                     " Home=today " + Ch(DV) + " <Esc> to end");
-    }
+    helpLine_ = OpenKeyHelpLine(Text("Move cursor to select day ") + Ch(DV) + " PgUp/Dn = months " + Ch(DV) +
+                                " Home=today " + Ch(DV) + " <Esc> to end");
     DrawGrid();
     SetDate(date);
 }

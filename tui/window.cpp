@@ -217,6 +217,16 @@ std::unique_ptr<Window> OpenCentredWindow(int width, int height) {
     return OpenWindow(row, col, width, height);
 }
 
+std::unique_ptr<Window> OpenKeyHelpLine(const Text& text) {
+    std::unique_ptr<Window> line = OpenWindow(ScreenRows, 1, ScreenCols, 1);
+    if (line) {
+        line->SetColor(0x70);
+        line->Fill(' ');
+        line->WriteAt(2, 1, text);
+    }
+    return line;
+}
+
 void Register(ScreenArea* area) {
     if (!area || area->Registered) return;
     Registry().push_back(area);

@@ -77,6 +77,9 @@ std::unique_ptr<ScreenArea> OpenArea(int row, int col, int width, int height);
 // None (and the screen unchanged) when the heap budget cannot hold the background.
 std::unique_ptr<Window> OpenWindow(int row, int col, int width, int height);
 std::unique_ptr<Window> OpenCentredWindow(int width, int height);
+// The key help of a full-screen tool: the last screen row across its width in 70h, the
+// text from column 2.
+std::unique_ptr<Window> OpenKeyHelpLine(const Text& text);
 
 void Register(ScreenArea* area);
 void Unregister(ScreenArea* area);

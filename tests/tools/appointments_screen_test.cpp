@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -37,6 +38,14 @@ struct DataDir {
     std::string File() const { return (path / "quirls" / "QUIRLS.DAT").string(); }
     std::filesystem::path path;
 };
+
+// quirls in tmux on the test's data directory, in the time zone given (or the machine's).
+std::unique_ptr<TmuxSession> StartQuirls(const DataDir& dir, const std::string& args = "", const std::string& zone = "") {
+    screentest::SessionOptions options;
+    options.env = {{"XDG_DATA_HOME", dir.path.string()}};
+    if (!zone.empty()) options.env.push_back({"TZ", zone});
+    return std::make_unique<TmuxSession>(Quirls() + args, options);
+}
 
 // The screen cell (1-based column and row) of line 1 of a day's cell in the month view.
 std::pair<int, int> CellOf(const DateTime& date) {
@@ -94,9 +103,8 @@ Text SlotText(const std::string& file, const DateTime& date, int slot) {
 
 TEST(AppointmentScreen, NewUserTypesTwoAppointmentsIntoToday) {
     DataDir dir;
-    screentest::SessionOptions options;
-    options.env = {{"XDG_DATA_HOME", dir.path.string()}};
-    TmuxSession s(Quirls(), options);
+    auto session = StartQuirls(dir);
+    TmuxSession& s = *session;
     ASSERT_TRUE(s.WaitForText("Alt+letter=Menu")) << s.Text();
     const DateTime today = CurrentDateTime();
     OpenCalendar(s);
@@ -184,9 +192,8 @@ TEST(AppointmentScreen, ReminderRunShowsTheAppointmentOfTheHalfHour) {
     DataDir dir;
     const auto [zone, today] = ZoneAt(10 * 3600 + 15 * 60);   // 10:15
     MakeDataFile(dir.File(), false, today, 8, "Standup");    // the 10:00 slot
-    screentest::SessionOptions options;
-    options.env = {{"XDG_DATA_HOME", dir.path.string()}, {"TZ", zone}};
-    TmuxSession s(Quirls() + " /R", options);
+    auto session = StartQuirls(dir, " /R", zone);
+    TmuxSession& s = *session;
     ASSERT_TRUE(s.WaitForText("Appointment: Standup")) << s.Text();
     EXPECT_FALSE(s.Exited());
 }
@@ -197,9 +204,8 @@ TEST(AppointmentScreen, AppointmentAheadRingsAtItsTime) {
     DataDir dir;
     MakeDataFile(dir.File(), true);
     const std::string zone = ZoneAt(9 * 3600 + 29 * 60 + 40).first;
-    screentest::SessionOptions options;
-    options.env = {{"XDG_DATA_HOME", dir.path.string()}, {"TZ", zone}};
-    TmuxSession s(Quirls(), options);
+    auto session = StartQuirls(dir, "", zone);
+    TmuxSession& s = *session;
     ASSERT_TRUE(s.WaitForText("Alt+letter=Menu")) << s.Text();
     OpenCalendar(s);
     TypeAppointment(s, 7, "Meeting");   // 9:30
@@ -210,9 +216,8 @@ TEST(AppointmentScreen, AppointmentAheadRingsAtItsTime) {
 
 TEST(AppointmentScreen, KilledBetweenTwoStoredDaysLeavesASoundFile) {
     DataDir dir;
-    screentest::SessionOptions options;
-    options.env = {{"XDG_DATA_HOME", dir.path.string()}};
-    TmuxSession s(Quirls(), options);
+    auto session = StartQuirls(dir);
+    TmuxSession& s = *session;
     ASSERT_TRUE(s.WaitForText("Alt+letter=Menu")) << s.Text();
     const DateTime today = CurrentDateTime();
     OpenCalendar(s);

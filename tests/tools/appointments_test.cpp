@@ -17,7 +17,7 @@
 #include "notes/alarmqueue.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
-#include "tests/datafile/fixture.h"
+#include "tests/tools/appointments_fixture.h"
 #include "tests/notes/layoutcheck.h"
 #include "tools/monthcalendar.h"
 #include "tui/datepicker.h"
@@ -26,16 +26,8 @@
 namespace quirls {
 namespace {
 
-std::uint32_t At(int year, int month, int day, int hour = 0, int minute = 0) {
-    DateTime t;
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    return PackDateTime(t);
-}
-int Slot(int hour, int minute) { return (hour - 6) * 2 + (minute >= 30 ? 1 : 0); }
+using testing::At;
+using testing::Slot;
 
 const KeyText F4 = ExtendedKey(ScanF1 + 3);
 const KeyText CtrlRight = ExtendedKey(ScanCtrlRight);
@@ -54,16 +46,11 @@ void RunIdleStep() {
     step();
 }
 
-class CalendarTest : public testing::TempDirTest {
+class CalendarTest : public testing::AppointmentFileTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
         StartHeadless();
-        SetClockOverride(UnpackDateTime(At(1992, 6, 15, 11, 0)));   // a Monday
-        path_ = Path("QUIRLS.DAT");
-        CreateDataFile(path_);
-        ASSERT_EQ(OpenDataFile(path_), 0);
-        ClearAlarmQueue();
+        AppointmentFileTest::SetUp();
         IdleSteps().clear();
         SetDialogIdle(RunIdleStep);
         SetDatePickerIdle(RunIdleStep);
@@ -71,9 +58,7 @@ protected:
     void TearDown() override {
         SetDialogIdle(nullptr);
         SetDatePickerIdle(nullptr);
-        ClearAlarmQueue();
-        SetClockOverride(std::nullopt);
-        TempDirTest::TearDown();
+        AppointmentFileTest::TearDown();
     }
 
     void Put(int year, int month, int day, int slot, const char* text) {
@@ -99,12 +84,6 @@ protected:
     }
     static void Key(AppointmentCalendar& calendar, const KeyText& key) { EXPECT_TRUE(calendar.HandleKey(key)); }
     static std::uint32_t CursorStamp(const AppointmentCalendar& c) { return At(c.Cursor().year, c.Cursor().month, c.Cursor().day); }
-
-    std::vector<std::uint8_t> Bytes() {
-        FlushDataFile();
-        return testing::ReadAll(path_);
-    }
-    std::string path_;
 };
 
 // The screen's cells from (col, row) on, in UTF-8.

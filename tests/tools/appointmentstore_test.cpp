@@ -14,7 +14,7 @@
 #include "notes/alarmqueue.h"
 #include "notes/find.h"
 #include "platform/clock.h"
-#include "tests/datafile/fixture.h"
+#include "tests/tools/appointments_fixture.h"
 #include "tests/notes/layoutcheck.h"
 #include "tests/platform/filefaults.h"
 
@@ -23,34 +23,14 @@ namespace {
 
 using Slots = std::vector<std::pair<int, std::string>>;   // slot (0-based), text
 
-std::uint32_t At(int year, int month, int day, int hour = 0, int minute = 0) {
-    DateTime t;
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.hour = hour;
-    t.minute = minute;
-    return PackDateTime(t);
-}
+using testing::At;
+using testing::Slot;
 
-// The slot of a time of day: 9:30 is slot 7.
-int Slot(int hour, int minute) { return (hour - 6) * 2 + (minute >= 30 ? 1 : 0); }
-
-class AppointmentStoreTest : public testing::TempDirTest {
+class AppointmentStoreTest : public testing::AppointmentFileTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        SetClockOverride(UnpackDateTime(At(1992, 6, 15, 11, 0)));
-        path_ = Path("QUIRLS.DAT");
-        CreateDataFile(path_);
-        ASSERT_EQ(OpenDataFile(path_), 0);
-        ClearAlarmQueue();
+        AppointmentFileTest::SetUp();
         store_.Load();
-    }
-    void TearDown() override {
-        ClearAlarmQueue();
-        SetClockOverride(std::nullopt);
-        TempDirTest::TearDown();
     }
 
     // Sets the texts of a day's slots (the others as they are) and stores it.
@@ -64,14 +44,7 @@ protected:
         for (AppointmentSlot& s : store_.Day().Slots) s.Line = Text();
         return store_.StoreDay();
     }
-    testing::LayoutReport Check() {
-        FlushDataFile();
-        return testing::CheckLayout(testing::ReadAll(path_));
-    }
-    std::vector<std::uint8_t> Bytes() {
-        FlushDataFile();
-        return testing::ReadAll(path_);
-    }
+    testing::LayoutReport Check() { return testing::CheckLayout(Bytes()); }
     // The month table as "YYYY-MM" texts, from a store read afresh.
     std::vector<std::string> Months() {
         AppointmentStore fresh;
@@ -82,7 +55,6 @@ protected:
         return months;
     }
 
-    std::string path_;
     AppointmentStore store_;
 };
 
