@@ -542,4 +542,28 @@ std::int64_t FreeSpace(const std::string& path) {
     return bytes;
 }
 
+int OpenForAppend(const std::string& path, FileHandle& handle, bool& created, unsigned permissions) {
+    handle.fd = -1;
+    created = false;
+    // O_NONBLOCK keeps a FIFO at the path from blocking the open; it is refused below.
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    int fd = activeCalls.Open(path.c_str(), flags | O_CREAT | O_EXCL, permissions);
+    if (fd >= 0) {
+        created = true;
+    } else if (errno == EEXIST) {
+        fd = activeCalls.Open(path.c_str(), flags, 0);
+        if (fd < 0) return errno == ELOOP ? DosAccessDenied : OpenError(path, errno);
+    } else {
+        return OpenError(path, errno);
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        activeCalls.Close(fd);
+        return DosAccessDenied;
+    }
+    ::fcntl(fd, F_SETFL, O_APPEND);
+    handle.fd = fd;
+    return DosOk;
+}
+
 }  // namespace quirls

@@ -145,6 +145,12 @@ std::int64_t FreeSpace(const std::string& path);
 // The environment, read once per call; "" when unset.
 std::string GetEnvironment(const std::string& name);
 
+// Opens a log file for appending, creating it with `permissions` when it does not exist
+// (`created` tells which). Never follows a symbolic link at the path and never opens
+// anything but a regular file (a link, a directory or a FIFO planted there gives 5), so a
+// log cannot be turned into a write to another file.
+int OpenForAppend(const std::string& path, FileHandle& handle, bool& created, unsigned permissions = 0600);
+
 // CP437 program text to a system path and back (UTF-8 at the system boundary).
 inline std::string PathFromText(const Text& name) { return ToUtf8(name); }
 inline Text TextFromPath(const std::string& path) { return DecodeFileLine(path); }

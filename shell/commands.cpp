@@ -18,7 +18,9 @@
 #include "tools/appointmentstore.h"
 #include "tools/launcher.h"
 #include "tools/monthcalendar.h"
+#include "tools/printing.h"
 #include "tools/setup.h"
+#include "tools/todo.h"
 
 namespace quirls {
 
@@ -45,7 +47,7 @@ void CmdSaveQuirl() { SaveQuirlCommand(); }
 void CmdDeleteQuirl() { DeleteQuirlCommand(); }
 void CmdSetReminder() { EditReminderDate(); }
 void CmdQuirlSettings() { EditQuirlSettings(); }
-void CmdPrintQuirl() { NotAvailableYet(); }
+void CmdPrintQuirl() { PrintQuirlCommand(); }
 // Group
 void CmdNextQuirl() { NextQuirlCommand(); }
 void CmdPreviousQuirl() { PreviousQuirlCommand(); }
@@ -63,7 +65,7 @@ void CmdMonthlyCalendar() { RunMonthlyCalendar(); }
 void CmdCalculator() { NotAvailableYet(); }
 void CmdPhoneDialer() { NotAvailableYet(); }
 void CmdDosShell() { DosShell(); }
-void CmdToDoList() { NotAvailableYet(); }
+void CmdToDoList() { ToDoListCommand(); }
 void CmdLaunchApplication() { LaunchApplication(); }
 void CmdAppointmentCalendar() { RunAppointmentCalendar(); }
 // SetUp

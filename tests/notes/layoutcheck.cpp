@@ -1,5 +1,6 @@
 // The layout check: header block, settings record, quirl list with each quirl's blocks,
-// word lists against the body text, QuirlCount, the appointment tree, and the free chain.
+// word lists against the body text, QuirlCount, the ToDo record, the appointment tree, and
+// the free chain.
 #include "tests/notes/layoutcheck.h"
 
 #include <set>
@@ -155,6 +156,20 @@ LayoutReport CheckLayout(const std::vector<std::uint8_t>& file, bool afterCrash)
         }
         pos = next;
     }
+    // The ToDo list: one type-10 block of a layout byte (0 to 2), a count up to 200 and
+    // exactly that many 100-byte entries.
+    const auto toDoPos = hu >= 25 ? static_cast<std::int32_t>(r.U32(hd + 21)) : 0;
+    if (toDoPos != 0) {
+        std::size_t td = 0, tu = 0;
+        if (r.Block(toDoPos, 10, td, tu, "ToDo list")) {
+            own(toDoPos, "ToDo list");
+            const std::size_t count = tu >= 3 ? r.U16(td + 1) : 0;
+            if (tu < 3 || file[td] > 2) report.problems.push_back("ToDo list: bad layout byte");
+            else if (count > 200) report.problems.push_back("ToDo list: more than 200 entries");
+            else if (tu != 3 + 100 * count) report.problems.push_back("ToDo list: Used is not 3 + 100 x count");
+            else report.toDoEntries = static_cast<int>(count);
+        }
+    }
     if (!afterCrash && quirlCount != report.quirls)
         report.problems.push_back("QuirlCount " + std::to_string(quirlCount) + " but " + std::to_string(report.quirls) + " quirls listed");
 
@@ -225,6 +240,7 @@ LayoutReport CheckLayout(const std::vector<std::uint8_t>& file, bool afterCrash)
         if (u != 4) report.problems.push_back("free block with Used " + std::to_string(u));
         if (owned.count(pos)) report.problems.push_back("free block " + std::to_string(pos) + " still owned");
         ++report.freeBlocks;
+        report.freeChain.push_back(pos);
         pos = static_cast<std::int32_t>(r.U32(d));
     }
     return report;

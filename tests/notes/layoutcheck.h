@@ -15,6 +15,8 @@ struct LayoutReport {
     int freeBlocks = 0;   // blocks on the free chain
     int appointmentMonths = 0;   // months in the appointment index
     int appointmentDays = 0;     // day records reached from them
+    int toDoEntries = -1; // entries of the ToDo record at ToDoPos; -1 when there is none
+    std::vector<std::int32_t> freeChain;   // the free blocks in chain order
 };
 
 // `afterCrash`: the file was left by a program that stopped without closing it (a fatal

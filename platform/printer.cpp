@@ -1,0 +1,197 @@
+// Printers on Linux: a device or file opened without blocking, or a command fed through a
+// pipe (posix_spawn of /bin/sh -c, the one place a printer command is interpreted: the
+// user names it in the port table as a BIOS setup would). SIGPIPE is held back while a byte
+// goes to a command that has gone, so a printer that went away is a status, not the end
+// of the program.
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+extern char** environ;
+
+namespace quirls {
+namespace {
+
+struct Port {
+    int fd = -1;
+    pid_t pid = -1;          // the command's process while it may run
+    bool command = false;
+    bool exited = false;     // the command has ended
+    std::uint8_t lastError = 0;
+};
+
+std::array<Port, PrinterPortCount> ports;
+std::array<std::optional<std::string>, PrinterPortCount> overrides;
+std::vector<pid_t> unreaped;   // commands whose job ended before they did
+
+bool ValidPort(int port) { return port >= 0 && port < PrinterPortCount; }
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        std::size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (dir.empty()) dir = ".";
+        std::string full = dir + "/" + program;
+        struct stat st;
+        if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(full.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void ReapFinished() {
+    for (std::size_t i = 0; i < unreaped.size();) {
+        int status = 0;
+        pid_t r = ::waitpid(unreaped[i], &status, WNOHANG);
+        if (r == 0) {
+            ++i;
+        } else {
+            unreaped.erase(unreaped.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+
+bool Spawn(Port& p, const std::string& command) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string shell = "/bin/sh", dashC = "-c", cmd = command;
+    char* argv[] = {shell.data(), dashC.data(), cmd.data(), nullptr};
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    if (rc != 0) {
+        ::close(fds[1]);
+        return false;
+    }
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    p.fd = fds[1];
+    p.pid = pid;
+    p.command = true;
+    p.exited = false;
+    return true;
+}
+
+bool Open(int port) {
+    Port& p = ports[static_cast<std::size_t>(port)];
+    if (p.fd >= 0) return true;
+    p = Port{};
+    const std::string target = PrinterTarget(port);
+    if (!target.empty() && target[0] == '|') return Spawn(p, target.substr(1));
+    p.fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+    return p.fd >= 0;
+}
+
+// Whether the command has ended (it is reaped here when it has).
+bool CommandGone(Port& p) {
+    if (!p.command) return false;
+    if (p.exited) return true;
+    int status = 0;
+    pid_t r = ::waitpid(p.pid, &status, WNOHANG);
+    // ECHILD: someone else reaped it; either way it is gone.
+    if (r == p.pid || (r < 0 && errno == ECHILD)) {
+        p.exited = true;
+        p.pid = -1;
+    }
+    return p.exited;
+}
+
+// write(2) of one byte with SIGPIPE held back; a SIGPIPE the write raised is taken away.
+ssize_t WriteHoldingSigpipe(int fd, std::uint8_t byte) {
+    sigset_t pipeSet, old;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    ::pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+    ssize_t n;
+    do {
+        n = ::write(fd, &byte, 1);
+    } while (n < 0 && errno == EINTR);
+    const int err = errno;
+    if (n < 0 && err == EPIPE && !wasPending) {
+        struct timespec zero = {0, 0};
+        ::sigtimedwait(&pipeSet, nullptr, &zero);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+    return n;
+}
+
+}  // namespace
+
+std::string PrinterTarget(int port) {
+    if (!ValidPort(port)) return std::string();
+    if (overrides[static_cast<std::size_t>(port)]) return *overrides[static_cast<std::size_t>(port)];
+    const char* value = std::getenv(port == 0 ? "QUIRLS_LPT1" : "QUIRLS_LPT2");
+    if (value && *value) return value;
+    if (port == 0) return OnPath("lp") ? "|lp" : "/dev/lp0";
+    return "/dev/lp1";
+}
+
+void SetPrinterTarget(int port, std::optional<std::string> target) {
+    if (!ValidPort(port)) return;
+    ClosePrinter(port);
+    overrides[static_cast<std::size_t>(port)] = std::move(target);
+}
+
+std::uint8_t PrinterStatus(int port) {
+    if (!ValidPort(port)) return PrinterIoError;
+    ReapFinished();
+    if (!Open(port)) return PrinterIoError;
+    Port& p = ports[static_cast<std::size_t>(port)];
+    if (CommandGone(p)) return PrinterOutOfPaper;
+    if (p.lastError) return p.lastError;
+    return PrinterReady;
+}
+
+std::uint8_t PrinterSend(int port, std::uint8_t byte) {
+    if (!ValidPort(port)) return PrinterIoError;
+    if (!Open(port)) return PrinterIoError;
+    Port& p = ports[static_cast<std::size_t>(port)];
+    const ssize_t n = WriteHoldingSigpipe(p.fd, byte);
+    if (n == 1) {
+        p.lastError = 0;
+        return PrinterReady;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return CommandGone(p) ? PrinterOutOfPaper : PrinterTimeOut;
+    if (n < 0 && errno == EPIPE) {
+        p.lastError = PrinterOutOfPaper;
+        return PrinterOutOfPaper;
+    }
+    p.lastError = PrinterIoError;
+    return PrinterIoError;
+}
+
+void ClosePrinter(int port) {
+    if (!ValidPort(port)) return;
+    Port& p = ports[static_cast<std::size_t>(port)];
+    if (p.fd >= 0) ::close(p.fd);
+    if (p.command && !p.exited && p.pid > 0) unreaped.push_back(p.pid);
+    p = Port{};
+    ReapFinished();
+}
+
+}  // namespace quirls

@@ -1,0 +1,95 @@
+// The printer ports on Linux: a file, a target that cannot be opened, a command fed through
+// a pipe, and a command that has gone.
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/datafile/fixture.h"
+
+namespace quirls::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+class PrinterPortTest : public TempDirTest {
+protected:
+    void TearDown() override {
+        SetPrinterTarget(0, std::nullopt);
+        SetPrinterTarget(1, std::nullopt);
+        TempDirTest::TearDown();
+    }
+    void Send(int port, const std::string& bytes) {
+        for (unsigned char c : bytes) ASSERT_EQ(PrinterSend(port, c), PrinterReady);
+    }
+};
+
+TEST_F(PrinterPortTest, AFileTargetCollectsEveryJob) {
+    const std::string out = Path("printer.out");
+    SetPrinterTarget(1, out);
+    EXPECT_EQ(PrinterStatus(1), PrinterReady);
+    Send(1, std::string("one\r\n\x1B@\0", 8));
+    ClosePrinter(1);
+    Send(1, "two\r\n");
+    ClosePrinter(1);
+    EXPECT_EQ(Slurp(out), std::string("one\r\n\x1B@\0two\r\n", 13));
+    EXPECT_EQ(fs::status(out).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(PrinterPortTest, ATargetThatCannotBeOpenedIsAnIoError) {
+    SetPrinterTarget(0, Path("no/such/dir/lp"));
+    EXPECT_EQ(PrinterStatus(0), PrinterIoError);
+    EXPECT_EQ(PrinterSend(0, 'x'), PrinterIoError);
+}
+
+TEST_F(PrinterPortTest, ACommandReadsTheJobAndSeesItsEndWhenThePrinterIsClosed) {
+    const std::string out = Path("piped.out");
+    SetPrinterTarget(0, "|cat > " + out);
+    EXPECT_EQ(PrinterStatus(0), PrinterReady);
+    Send(0, "hello\r\n");
+    ClosePrinter(0);
+    EXPECT_TRUE(Eventually([&] { return Slurp(out) == "hello\r\n"; })) << Slurp(out);
+}
+
+TEST_F(PrinterPortTest, ACommandThatHasExitedIsOutOfPaperAndDoesNotEndTheProgram) {
+    SetPrinterTarget(0, "|exit 0");
+    PrinterStatus(0);
+    EXPECT_TRUE(Eventually([] { return PrinterStatus(0) == PrinterOutOfPaper; }));
+    // The pipe has no reader now: the write fails instead of raising SIGPIPE.
+    EXPECT_EQ(PrinterSend(0, 'x'), PrinterOutOfPaper);
+    EXPECT_EQ(PrinterStatus(0), PrinterOutOfPaper);
+    ClosePrinter(0);
+}
+
+TEST_F(PrinterPortTest, TheDefaultsAreTheSystemPrinterAndTheParallelDevices) {
+    SetPrinterTarget(0, std::nullopt);
+    SetPrinterTarget(1, std::nullopt);
+    if (std::getenv("QUIRLS_LPT1") || std::getenv("QUIRLS_LPT2")) GTEST_SKIP() << "the environment names the ports";
+    const std::string lpt1 = PrinterTarget(0);
+    EXPECT_TRUE(lpt1 == "|lp" || lpt1 == "/dev/lp0") << lpt1;
+    EXPECT_EQ(PrinterTarget(1), "/dev/lp1");
+}
+
+}  // namespace
+}  // namespace quirls::testing
