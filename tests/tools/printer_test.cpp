@@ -7,22 +7,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "tests/datafile/fixture.h"
+#include "tests/tools/todo_fixture.h"
 
 namespace quirls::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool Eventually(const std::function<bool()>& condition) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -53,7 +46,7 @@ TEST_F(PrinterPortTest, AFileTargetCollectsEveryJob) {
     ClosePrinter(1);
     Send(1, "two\r\n");
     ClosePrinter(1);
-    EXPECT_EQ(Slurp(out), std::string("one\r\n\x1B@\0two\r\n", 13));
+    EXPECT_EQ(ReadText(out), std::string("one\r\n\x1B@\0two\r\n", 13));
     EXPECT_EQ(fs::status(out).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
@@ -69,7 +62,7 @@ TEST_F(PrinterPortTest, ACommandReadsTheJobAndSeesItsEndWhenThePrinterIsClosed) 
     EXPECT_EQ(PrinterStatus(0), PrinterReady);
     Send(0, "hello\r\n");
     ClosePrinter(0);
-    EXPECT_TRUE(Eventually([&] { return Slurp(out) == "hello\r\n"; })) << Slurp(out);
+    EXPECT_TRUE(Eventually([&] { return ReadText(out) == "hello\r\n"; })) << ReadText(out);
 }
 
 TEST_F(PrinterPortTest, ACommandThatHasExitedIsOutOfPaperAndDoesNotEndTheProgram) {

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
@@ -15,6 +13,7 @@
 #include "platform/clock.h"
 #include "tests/notes/layoutcheck.h"
 #include "tests/screenlib/screentest.h"
+#include "tests/tools/todo_fixture.h"
 #include "tools/todorecord.h"
 #include "tui/datetime.h"
 
@@ -22,11 +21,6 @@ namespace quirls::testing {
 namespace {
 
 using screentest::TmuxSession;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     std::string s = ReadText(path);

@@ -7,24 +7,10 @@
 
 #include "platform/clock.h"
 #include "platform/country.h"
+#include "tests/tools/todo_fixture.h"
 
-namespace quirls {
+namespace quirls::testing {
 namespace {
-
-std::uint32_t Stamp(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    return PackDateTime(DateTime{y, mo, d, 0, h, mi, s, 0});
-}
-
-ToDoEntry Entry(const char* description, const char* who = "", std::uint32_t due = 0, std::uint8_t priority = 0,
-                std::int32_t attached = 0) {
-    ToDoEntry e;
-    e.Description = description;
-    e.Who = who;
-    e.Due = due;
-    e.Priority = priority;
-    e.AttachedQuirl = attached;
-    return e;
-}
 
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
@@ -36,7 +22,7 @@ protected:
     }
     void TearDown() override { Country = saved_; }
     CountryInfo saved_;
-    const std::uint32_t now = Stamp(2026, 3, 15, 10, 30);
+    const std::uint32_t now = At(2026, 3, 15, 10, 30);
 };
 
 TEST_F(ToDoLinesTest, ListAndPrintLinesShowEachColumn) {
@@ -47,18 +33,18 @@ TEST_F(ToDoLinesTest, ListAndPrintLinesShowEachColumn) {
         ToDoEntry entry;
         std::string list, print;
     } cases[] = {
-        {"attached, timed, not yet due", Entry("Call Bob", "JS", Stamp(2026, 3, 20, 14, 5), 'A', 5),
+        {"attached, timed, not yet due", ToDoItem("Call Bob", "JS", At(2026, 3, 20, 14, 5), 'A', 5),
          "\xFE" "Call Bob" + Blanks(49) + "JS   14:05 20Mar A ", "Call Bob" + Blanks(49) + "JS  14:05 20Mar  A "},
-        {"due at 00:00 shows no time; past is overdue", Entry("Pay rent", "", Stamp(2026, 3, 15)),
+        {"due at 00:00 shows no time; past is overdue", ToDoItem("Pay rent", "", At(2026, 3, 15)),
          " Pay rent" + Blanks(49) + Blanks(5) + Blanks(5) + " 15Mar!  ", "Pay rent" + Blanks(49) + Blanks(4) + Blanks(6) + "15Mar!   "},
-        {"due right now is overdue", Entry("Now", "X", Stamp(2026, 3, 15, 10, 30), '9'),
+        {"due right now is overdue", ToDoItem("Now", "X", At(2026, 3, 15, 10, 30), '9'),
          " Now" + Blanks(54) + "X    10:30 15Mar!9 ", "Now" + Blanks(54) + "X   10:30 15Mar! 9 "},
-        {"no due date is never overdue", Entry("Someday", "ME", 0, 'c'),
+        {"no due date is never overdue", ToDoItem("Someday", "ME", 0, 'c'),
          " Someday" + Blanks(50) + "ME " + Blanks(2) + Blanks(5) + " " + Blanks(5) + " c ",
          "Someday" + Blanks(50) + "ME " + " " + Blanks(6) + Blanks(5) + "  c "},
-        {"a month that is none", Entry("Odd", "", noMonth),
+        {"a month that is none", ToDoItem("Odd", "", noMonth),
          " Odd" + Blanks(54) + Blanks(5) + "08:00  5   !  ", "Odd" + Blanks(54) + Blanks(4) + "08:00  5   !   "},
-        {"description cut at 57", Entry("123456789012345678901234567890123456789012345678901234567890"),
+        {"description cut at 57", ToDoItem("123456789012345678901234567890123456789012345678901234567890"),
          " 123456789012345678901234567890123456789012345678901234567" + Blanks(3) + Blanks(2) + Blanks(5) + Blanks(1) + Blanks(5) + Blanks(3),
          "123456789012345678901234567890123456789012345678901234567" + Blanks(3) + Blanks(1) + Blanks(6) + Blanks(5) + Blanks(4)},
     };
@@ -75,7 +61,7 @@ TEST_F(ToDoLinesTest, ListAndPrintLinesShowEachColumn) {
 
 TEST_F(ToDoLinesTest, TimesUseTheCountrysSeparator) {
     Country.TimeSeparator = '.';
-    const ToDoEntry e = Entry("x", "", Stamp(2026, 3, 20, 9, 7));
+    const ToDoEntry e = ToDoItem("x", "", At(2026, 3, 20, 9, 7));
     EXPECT_NE(ToDoListLine(e, now).find("09.07"), std::string::npos);
     EXPECT_NE(ToDoPrintLine(e, now).find("09.07"), std::string::npos);
 }
@@ -93,11 +79,11 @@ std::string Order(const std::vector<ToDoEntry>& entries) {
 
 TEST(ToDoSort, TwoKeysOrderTheList) {
     const std::vector<ToDoEntry> list = {
-        Entry("delta", "bo", Stamp(2026, 5, 1), 'B'),
-        Entry("Alpha", "al", 0, 'B'),
-        Entry("charlie", "BO", Stamp(2026, 4, 1, 8, 0), 'A'),
-        Entry("bravo", "al", Stamp(2045, 1, 1), 'A'),
-        Entry("echo", "cy", 0, 'C'),
+        ToDoItem("delta", "bo", At(2026, 5, 1), 'B'),
+        ToDoItem("Alpha", "al", 0, 'B'),
+        ToDoItem("charlie", "BO", At(2026, 4, 1, 8, 0), 'A'),
+        ToDoItem("bravo", "al", At(2045, 1, 1), 'A'),
+        ToDoItem("echo", "cy", 0, 'C'),
     };
     struct Case {
         std::uint8_t primary, secondary;
@@ -119,24 +105,24 @@ TEST(ToDoSort, TwoKeysOrderTheList) {
 }
 
 TEST(ToDoSort, KeysAreTheTextsOfBothKeys) {
-    const ToDoEntry e = Entry("Buy milk", "jo", 0x5A6F0000u, 'B');
+    const ToDoEntry e = ToDoItem("Buy milk", "jo", 0x5A6F0000u, 'B');
     EXPECT_EQ(std::string(ToDoSortText(e, SortByDescription, SortByWho).bytes()), "BUY MILK" + Blanks(72) + "JO");
     EXPECT_EQ(std::string(ToDoSortText(e, SortByPriority, SortByDescription).bytes()), "B  BUY MILK");
     EXPECT_EQ(std::string(ToDoSortText(e, SortByDueDate, SortByPriority).bytes()),
               "0" + std::to_string(0x5A6F0000u >> 1) + "B");
-    EXPECT_EQ(std::string(ToDoSortText(Entry("x"), SortByDueDate, SortByWho).bytes()), "0000000000");
+    EXPECT_EQ(std::string(ToDoSortText(ToDoItem("x"), SortByDueDate, SortByWho).bytes()), "0000000000");
 }
 
 TEST(ToDoSort, ManyEqualAndReversedKeysSortCompletely) {
     std::vector<ToDoEntry> list;
-    for (int i = 199; i >= 0; --i) list.push_back(Entry(std::to_string(i % 7).c_str(), "", 0, static_cast<std::uint8_t>('a' + i % 3)));
+    for (int i = 199; i >= 0; --i) list.push_back(ToDoItem(std::to_string(i % 7).c_str(), "", 0, static_cast<std::uint8_t>('a' + i % 3)));
     SortToDoEntries(list, SortByDescription, SortByPriority);
     for (std::size_t i = 1; i < list.size(); ++i)
         EXPECT_LE(ToDoSortText(list[i - 1], 0, 1), ToDoSortText(list[i], 0, 1)) << i;
 }
 
 TEST(ToDoFind, LooksBelowTheHighlightInCapitals) {
-    const std::vector<ToDoEntry> list = {Entry("Buy milk"), Entry("call MOM"), Entry("milk again"), Entry("end")};
+    const std::vector<ToDoEntry> list = {ToDoItem("Buy milk"), ToDoItem("call MOM"), ToDoItem("milk again"), ToDoItem("end")};
     EXPECT_EQ(FindToDoEntry(list, 0, "Mom"), 1u);
     EXPECT_EQ(FindToDoEntry(list, 0, "MILK"), 2u) << "the highlighted entry itself is not tried";
     EXPECT_EQ(FindToDoEntry(list, 2, "milk"), std::nullopt) << "no wrap-around";
@@ -144,13 +130,13 @@ TEST(ToDoFind, LooksBelowTheHighlightInCapitals) {
 }
 
 TEST(ToDoPrintSelection, TheFourRanges) {
-    const std::uint32_t today = Stamp(2026, 3, 15, 10, 30);
+    const std::uint32_t today = At(2026, 3, 15, 10, 30);
     const std::vector<ToDoEntry> list = {
-        Entry("undated"),
-        Entry("today late", "", Stamp(2026, 3, 15, 23, 59)),
-        Entry("tomorrow", "", Stamp(2026, 3, 16, 0, 0)),
-        Entry("past", "", Stamp(2025, 1, 1, 12, 0)),
-        Entry("today 23:59:30", "", Stamp(2026, 3, 15, 23, 59, 30)),
+        ToDoItem("undated"),
+        ToDoItem("today late", "", At(2026, 3, 15, 23, 59)),
+        ToDoItem("tomorrow", "", At(2026, 3, 16, 0, 0)),
+        ToDoItem("past", "", At(2025, 1, 1, 12, 0)),
+        ToDoItem("today 23:59:30", "", At(2026, 3, 15, 23, 59, 30)),
     };
     using V = std::vector<std::size_t>;
     EXPECT_EQ(ToDoPrintSelection(list, ToDoPrintRange::All, 2, today), (V{0, 1, 2, 3, 4}));
@@ -163,4 +149,4 @@ TEST(ToDoPrintSelection, TheFourRanges) {
 }
 
 }  // namespace
-}  // namespace quirls
+}  // namespace quirls::testing

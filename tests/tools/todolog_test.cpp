@@ -5,23 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/clock.h"
 #include "platform/country.h"
 #include "tests/datafile/fixture.h"
+#include "tests/tools/todo_fixture.h"
 
 namespace quirls::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class ToDoLogTest : public TempDirTest {
 protected:
@@ -50,13 +43,13 @@ TEST_F(ToDoLogTest, TheFirstDeletionWritesTheHeadingsAndEachOneThreeLines) {
     const std::string heading = "ToDo list - Deleted entries\n\nDescription" + std::string(44, ' ') +
                                 "|Who  |Time|When|O|P\n" + std::string(75, '-') + "\n";
     const std::string lineA = "Caf\xC3\xA9 order" + std::string(47, ' ') + "AB  14:05 20Mar! 1 \n";
-    EXPECT_EQ(Slurp(log), heading + lineA + "Completed: 03/21/26 09:15\n\n");
+    EXPECT_EQ(ReadText(log), heading + lineA + "Completed: 03/21/26 09:15\n\n");
 
     ToDoEntry b;
     b.Description = "second";
     ASSERT_TRUE(LogDeletedEntry(log, b, first));
     const std::string lineB = "second" + std::string(51, ' ') + std::string(4 + 6 + 5 + 4, ' ') + "\n";
-    EXPECT_EQ(Slurp(log), heading + lineA + "Completed: 03/21/26 09:15\n\n" + lineB + "Completed: 03/21/26 09:15\n\n");
+    EXPECT_EQ(ReadText(log), heading + lineA + "Completed: 03/21/26 09:15\n\n" + lineB + "Completed: 03/21/26 09:15\n\n");
     EXPECT_EQ(fs::status(log).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
@@ -65,7 +58,7 @@ TEST_F(ToDoLogTest, AnExistingLogIsOnlyAppendedTo) {
     ToDoEntry e;
     e.Description = "x";
     ASSERT_TRUE(LogDeletedEntry(log, e, 0));
-    EXPECT_EQ(Slurp(log).rfind("kept\nx ", 0), 0u) << Slurp(log);
+    EXPECT_EQ(ReadText(log).rfind("kept\nx ", 0), 0u) << ReadText(log);
 }
 
 TEST_F(ToDoLogTest, ALinkOrADirectoryAtThePathIsRefusedAndNothingIsWritten) {
@@ -75,7 +68,7 @@ TEST_F(ToDoLogTest, ALinkOrADirectoryAtThePathIsRefusedAndNothingIsWritten) {
     ToDoEntry e;
     e.Description = "x";
     EXPECT_FALSE(LogDeletedEntry(log, e, 0));
-    EXPECT_EQ(Slurp(victim), "precious\n");
+    EXPECT_EQ(ReadText(victim), "precious\n");
     // A dangling link is not a way to create a file elsewhere either.
     fs::remove(log);
     fs::create_symlink(Path("elsewhere"), log);

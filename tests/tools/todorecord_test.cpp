@@ -12,28 +12,13 @@
 #include "tests/datafile/fixture.h"
 #include "tests/notes/layoutcheck.h"
 #include "tests/platform/filefaults.h"
+#include "tests/tools/todo_fixture.h"
 
 namespace quirls::testing {
 namespace {
 
-std::uint32_t Stamp(int y, int mo, int d, int h = 0, int mi = 0) {
-    return PackDateTime(DateTime{y, mo, d, 0, h, mi, 0, 0});
-}
-
-ToDoEntry Entry(const char* description, const char* who = "", std::uint32_t due = 0, std::uint8_t priority = 0,
-                std::int32_t attached = 0) {
-    ToDoEntry e;
-    e.Description = description;
-    e.Who = who;
-    e.Due = due;
-    e.Priority = priority;
-    e.AttachedQuirl = attached;
-    e.Created = Stamp(2026, 3, 1, 9, 0);
-    return e;
-}
-
 TEST(ToDoEntryBytes, FieldsSitAtTheirOffsetsAndReservedBytesAreZero) {
-    ToDoEntry e = Entry("Call Bob", "JS", 0x5A6F4C20u, 'A', 1234);
+    ToDoEntry e = ToDoItem("Call Bob", "JS", 0x5A6F4C20u, 'A', 1234);
     e.Created = 0x11223344u;
     std::uint8_t b[ToDoEntrySize];
     std::memset(b, 0xEE, sizeof b);
@@ -52,7 +37,7 @@ TEST(ToDoEntryBytes, FieldsSitAtTheirOffsetsAndReservedBytesAreZero) {
 }
 
 TEST(ToDoEntryBytes, OverlongTextsAreCutToTheirFields) {
-    ToDoEntry e = Entry("", "ABCDE");
+    ToDoEntry e = ToDoItem("", "ABCDE");
     e.Description = Text(90, 'x');
     std::uint8_t b[ToDoEntrySize];
     e.Encode(b);
@@ -89,7 +74,7 @@ protected:
 };
 
 TEST_F(ToDoRecordTest, SavedListReadsBackAfterReopeningAndTheBlockHasTheLayout) {
-    std::vector<ToDoEntry> list = {Entry("first", "AB", Stamp(2026, 4, 1, 12, 30), '1', 7), Entry("second")};
+    std::vector<ToDoEntry> list = {ToDoItem("first", "AB", At(2026, 4, 1, 12, 30), '1', 7), ToDoItem("second")};
     SaveToDoList(list);
     CloseDataFile();
     ASSERT_EQ(OpenDataFile(file), 0);
@@ -105,9 +90,9 @@ TEST_F(ToDoRecordTest, SavedListReadsBackAfterReopeningAndTheBlockHasTheLayout) 
 }
 
 TEST_F(ToDoRecordTest, EachSaveWritesANewBlockAndFreesTheOldOne) {
-    SaveToDoList({Entry("one")});
+    SaveToDoList({ToDoItem("one")});
     const std::int32_t first = Data.Header.ToDoPos;
-    SaveToDoList({Entry("one"), Entry("two")});
+    SaveToDoList({ToDoItem("one"), ToDoItem("two")});
     const std::int32_t second = Data.Header.ToDoPos;
     EXPECT_NE(first, second);
     EXPECT_EQ(Data.Header.FreeHead, first);
@@ -126,7 +111,7 @@ TEST_F(ToDoRecordTest, NoRecordIsAnEmptyList) {
 
 TEST_F(ToDoRecordTest, LayoutsZeroToTwoAreReadAndThreeIsFatal) {
     for (std::uint8_t version : {0, 1, 2, 3}) {
-        std::vector<std::uint8_t> data = EncodeToDoRecord({Entry("kept")});
+        std::vector<std::uint8_t> data = EncodeToDoRecord({ToDoItem("kept")});
         data[0] = version;
         PlantRecord(data);
         if (version <= 2) {
@@ -143,28 +128,28 @@ TEST_F(ToDoRecordTest, LayoutsZeroToTwoAreReadAndThreeIsFatal) {
 }
 
 TEST_F(ToDoRecordTest, OnlyEntriesWithATextOrADueDateSurviveAndArePackedInOrder) {
-    ToDoEntry blank = Entry("");
+    ToDoEntry blank = ToDoItem("");
     blank.Priority = 'Z';          // a priority or a creation date alone keeps nothing
     blank.AttachedQuirl = 5;
-    ToDoEntry late = Entry("", "", Stamp(2050, 1, 1));   // a stamp with the top bit set
-    PlantRecord(EncodeToDoRecord({blank, Entry("a"), blank, Entry("", "who"), late, blank}));
+    ToDoEntry late = ToDoItem("", "", At(2050, 1, 1));   // a stamp with the top bit set
+    PlantRecord(EncodeToDoRecord({blank, ToDoItem("a"), blank, ToDoItem("", "who"), late, blank}));
     std::vector<ToDoEntry> loaded = LoadToDoList();
     ASSERT_EQ(loaded.size(), 3u);
     EXPECT_EQ(loaded[0].Description, "a");
     EXPECT_EQ(loaded[1].Who, "who");
-    EXPECT_EQ(loaded[2].Due, Stamp(2050, 1, 1));
+    EXPECT_EQ(loaded[2].Due, At(2050, 1, 1));
 }
 
 TEST_F(ToDoRecordTest, ACountBeyondTheBlockOrTheLimitReadsOnlyWhatIsThere) {
-    std::vector<std::uint8_t> data = EncodeToDoRecord({Entry("a"), Entry("b")});
+    std::vector<std::uint8_t> data = EncodeToDoRecord({ToDoItem("a"), ToDoItem("b")});
     PutU16(data.data() + 1, 0xFFFF);
     PlantRecord(data);
     EXPECT_EQ(LoadToDoList().size(), 2u);
 
-    std::vector<ToDoEntry> many(MaxToDoEntries, Entry("x"));
+    std::vector<ToDoEntry> many(MaxToDoEntries, ToDoItem("x"));
     data = EncodeToDoRecord(many);
     data.resize(data.size() + 5 * ToDoEntrySize);
-    for (int i = 0; i < 5; ++i) Entry("extra").Encode(data.data() + 3 + (MaxToDoEntries + i) * ToDoEntrySize);
+    for (int i = 0; i < 5; ++i) ToDoItem("extra").Encode(data.data() + 3 + (MaxToDoEntries + i) * ToDoEntrySize);
     PutU16(data.data() + 1, MaxToDoEntries + 5);
     PlantRecord(data);
     EXPECT_EQ(LoadToDoList().size(), MaxToDoEntries);
@@ -178,13 +163,13 @@ TEST_F(ToDoRecordTest, AHeaderNamingAnotherOwnersBlockIsNotReadNorFreed) {
     EXPECT_TRUE(LoadToDoList(foreign).empty());
     EXPECT_TRUE(foreign);
     ASSERT_EQ(Warnings(), std::vector<std::string>{"File corrupted: TODO"});
-    SaveToDoList({Entry("new")}, foreign);
+    SaveToDoList({ToDoItem("new")}, foreign);
     EXPECT_EQ(ReadBlockHeader(settings).BlockType, BlockTypeSettings);
     EXPECT_EQ(LoadToDoList().size(), 1u);
 }
 
 TEST_F(ToDoRecordTest, AWriteThatFailsAnywhereInASaveLeavesTheOldListOrTheNew) {
-    const std::vector<ToDoEntry> before = {Entry("old one"), Entry("old two")};
+    const std::vector<ToDoEntry> before = {ToDoItem("old one"), ToDoItem("old two")};
     SaveToDoList(before);
     // A freed block larger than the new record, so that the save splits it: the free
     // chain's writes are among those that may fail.
@@ -195,7 +180,7 @@ TEST_F(ToDoRecordTest, AWriteThatFailsAnywhereInASaveLeavesTheOldListOrTheNew) {
     FlushDataFile();
     AbandonDataFile();
     const std::vector<std::uint8_t> start = ReadAll(file);
-    const std::vector<ToDoEntry> after = {Entry("new one", "AB", Stamp(2026, 5, 1, 8, 0), 'A', 3)};
+    const std::vector<ToDoEntry> after = {ToDoItem("new one", "AB", At(2026, 5, 1, 8, 0), 'A', 3)};
 
     auto restore = [&] {
         AbandonDataFile();

@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "datafile/settings.h"
 #include "platform/country.h"
 #include "platform/headless.h"
 #include "platform/printer.h"
 #include "tests/notes/notes_fixture.h"
+#include "tests/tools/todo_fixture.h"
 #include "tools/printing.h"
 #include "tools/todolist.h"
 #include "tui/dialog.h"
@@ -42,18 +41,6 @@ public:
 std::vector<Text>& HelpShown() {
     static std::vector<Text> shown;
     return shown;
-}
-
-ToDoEntry Entry(const char* description, const char* who = "", std::uint32_t due = 0, std::uint8_t priority = 0,
-                std::int32_t attached = 0) {
-    ToDoEntry e;
-    e.Description = description;
-    e.Who = who;
-    e.Due = due;
-    e.Priority = priority;
-    e.AttachedQuirl = attached;
-    e.Created = Stamp(2026, 3, 1, 9, 0);
-    return e;
 }
 
 std::string Descriptions(const std::vector<ToDoEntry>& entries) {
@@ -120,12 +107,7 @@ protected:
             if (t == Tone{220, 200}) return true;
         return false;
     }
-    std::string LogText() {
-        std::ifstream in(Path("todo.txt"), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string LogText() { return ReadText(Path("todo.txt")); }
 
     CollectingPrinter printer;
     std::unique_ptr<ToDoTool> tool;
@@ -133,7 +115,7 @@ protected:
 };
 
 TEST_F(ToDoToolTest, TheScreenHasTitleHeadingListAndKeyHelp) {
-    Plant({Entry("Buy milk", "JS", Stamp(2026, 3, 20, 14, 5), 'A', 3)});
+    Plant({ToDoItem("Buy milk", "JS", At(2026, 3, 20, 14, 5), 'A', 3)});
     Open();
     EXPECT_NE(Row(1).find("ToDo list"), std::string::npos);
     EXPECT_EQ(Row(2), "  Description" + std::string(47, ' ') + "Who   When Priority");
@@ -147,13 +129,13 @@ TEST_F(ToDoToolTest, TheScreenHasTitleHeadingListAndKeyHelp) {
 
 TEST_F(ToDoToolTest, ThePickListShowsAsManyLinesAsTheScreenLeaves) {
     StartHeadless(80, 30);
-    Plant(std::vector<ToDoEntry>(40, Entry("same")));
+    Plant(std::vector<ToDoEntry>(40, ToDoItem("same")));
     Open();
     // The frame of 30 - 6 lines from row 3; the key help on the last two rows.
     EXPECT_EQ(Row(3 + 24 + 1).rfind("└", 0), 0u);
     EXPECT_EQ(Row(29).rfind("   ↑↓ Scroll ║", 0), 0u);
     Close();
-    Plant({Entry("one"), Entry("two")});
+    Plant({ToDoItem("one"), ToDoItem("two")});
     Open();
     EXPECT_EQ(Row(3 + 3 + 1).rfind("└", 0), 0u) << "two entries and the closing line";
 }
@@ -190,10 +172,10 @@ TEST_F(ToDoToolTest, TheFieldsOfTheEditDialogReachTheEntry) {
     ASSERT_EQ(tool->Entries().size(), 1u);
     const ToDoEntry& e = tool->Entries()[0];
     EXPECT_EQ(e.Description, "Dentist");
-    EXPECT_EQ(e.Due, Stamp(2026, 3, 20, 14, 5));
+    EXPECT_EQ(e.Due, At(2026, 3, 20, 14, 5));
     EXPECT_EQ(e.Priority, 'B');
     EXPECT_EQ(e.Who, "ann");
-    EXPECT_EQ(e.Created, Stamp(2026, 3, 15, 10, 30));
+    EXPECT_EQ(e.Created, At(2026, 3, 15, 10, 30));
     EXPECT_EQ(e.AttachedQuirl, 0);
     // Edit: the priority field emptied stores none; Cancel keeps everything.
     Highlight(0);
@@ -235,7 +217,7 @@ TEST_F(ToDoToolTest, TheListIsSavedAtEveryCloseWithTheOldRecordFreed) {
 }
 
 TEST_F(ToDoToolTest, TwoHundredEntriesRefuseAnotherWithoutADialog) {
-    Plant(std::vector<ToDoEntry>(MaxToDoEntries, Entry("full")));
+    Plant(std::vector<ToDoEntry>(MaxToDoEntries, ToDoItem("full")));
     Open();
     Key("a");
     Key(KeyIns);
@@ -295,7 +277,7 @@ TEST_F(ToDoToolTest, PickFromGroupAttachesTheQuirlCurrentWhenTheListCloses) {
 }
 
 TEST_F(ToDoToolTest, DeleteLogsTheEntryAndOnlyTheFirstDeletionWritesTheHeadings) {
-    Plant({Entry("alpha", "AB"), Entry("bravo"), Entry("charlie")});
+    Plant({ToDoItem("alpha", "AB"), ToDoItem("bravo"), ToDoItem("charlie")});
     Open();
     Highlight(1);
     QueueKey(KeyEsc);
@@ -323,7 +305,7 @@ TEST_F(ToDoToolTest, DeleteLogsTheEntryAndOnlyTheFirstDeletionWritesTheHeadings)
 
 TEST_F(ToDoToolTest, AnEntryWhoseDeletionCannotBeLoggedStays) {
     std::filesystem::create_directory(Path("todo.txt"));
-    Plant({Entry("alpha")});
+    Plant({ToDoItem("alpha")});
     Open();
     QueueKey(KeyEnter);
     Key("d");
@@ -332,7 +314,7 @@ TEST_F(ToDoToolTest, AnEntryWhoseDeletionCannotBeLoggedStays) {
 }
 
 TEST_F(ToDoToolTest, FindMovesDownToTheMatchAndWarnsFromTheLastEntry) {
-    Plant({Entry("Buy milk"), Entry("bread"), Entry("more MILK"), Entry("eggs")});
+    Plant({ToDoItem("Buy milk"), ToDoItem("bread"), ToDoItem("more MILK"), ToDoItem("eggs")});
     Open();
     QueueKeys("milk");
     QueueKey(KeyEnter);
@@ -353,7 +335,7 @@ TEST_F(ToDoToolTest, FindMovesDownToTheMatchAndWarnsFromTheLastEntry) {
 }
 
 TEST_F(ToDoToolTest, SortKeepsTheChoicesHoweverItClosesAndSortsOnlyOnOk) {
-    Plant({Entry("c", "", 0, '2'), Entry("a", "", 0, '3'), Entry("b", "", 0, '1')});
+    Plant({ToDoItem("c", "", 0, '2'), ToDoItem("a", "", 0, '3'), ToDoItem("b", "", 0, '1')});
     Settings.ToDoSort1 = SortByDescription;
     Settings.ToDoSort2 = SortByDescription;
     Open();
@@ -371,7 +353,7 @@ TEST_F(ToDoToolTest, SortKeepsTheChoicesHoweverItClosesAndSortsOnlyOnOk) {
 }
 
 TEST_F(ToDoToolTest, SortByDueDatePutsUndatedEntriesFirst) {
-    Plant({Entry("late", "", Stamp(2026, 5, 1, 0, 0)), Entry("undated"), Entry("early", "", Stamp(2026, 4, 1, 0, 0))});
+    Plant({ToDoItem("late", "", At(2026, 5, 1, 0, 0)), ToDoItem("undated"), ToDoItem("early", "", At(2026, 4, 1, 0, 0))});
     Settings.ToDoSort1 = SortByDueDate;
     Open();
     QueueKey(KeyEnter);
@@ -384,7 +366,7 @@ TEST_F(ToDoToolTest, ViewClosesTheListAndShowsTheAttachedQuirl) {
     SaveNew(Lines({"the attached quirl"}));
     SaveNew(Lines({"another"}));
     const std::int32_t serial = ReadQuirlRecord(ListOrder().back()).Serial;
-    Plant({Entry("plain"), Entry("attached", "", 0, 0, serial)});
+    Plant({ToDoItem("plain"), ToDoItem("attached", "", 0, 0, serial)});
     Open();
     Highlight(1);
     EXPECT_FALSE(tool->HandleKey("v"));
@@ -418,8 +400,8 @@ class ToDoPrintTest : public ToDoToolTest {
 protected:
     void SetUp() override {
         ToDoToolTest::SetUp();
-        Plant({Entry("undated", "AB", 0, 'A'), Entry("past", "", Stamp(2026, 3, 1, 8, 15)),
-               Entry("future", "", Stamp(2026, 4, 2, 0, 0), '3')});
+        Plant({ToDoItem("undated", "AB", 0, 'A'), ToDoItem("past", "", At(2026, 3, 1, 8, 15)),
+               ToDoItem("future", "", At(2026, 4, 2, 0, 0), '3')});
         Settings.PrinterSetup = "SETUP";
         Settings.PrinterReset = "RESET";
         Open();
