@@ -26,20 +26,6 @@ constexpr int PaletteEditorText = 0;
 constexpr int PaletteEditorBlock = 4;
 
 // The file name dialogs of the import and the write: a title, "File name:" and the field.
-// Adds the OK/Cancel bar and runs the dialog; true for OK. On Esc or Cancel the fields'
-// variables get their old values back.
-bool RunOkCancel(Dialog& dlg) {
-    std::uint8_t choice = 0;
-    dlg.AddOkCancel(choice);
-    KeyText key;
-    dlg.Run(key);
-    if (key == KeyEsc || choice == 1) {
-        dlg.RestoreAll();
-        return false;
-    }
-    return true;
-}
-
 bool AskFileName(const Text& title, Text& name, const Text& helpKey) {
     Dialog dlg(40, 10);
     dlg.WriteAt(2, 1, title);

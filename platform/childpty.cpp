@@ -271,6 +271,10 @@ ChildResult RunChild(const ChildCommand& command) {
             }
             if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
                 if (errno == EINTR) continue;
+                // Nothing can be relayed any more: the child is hung up and waited for.
+                ::kill(-pid, SIGHUP);
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
                 break;
             }
             // The child's output first, so the model holds everything shown before a capture

@@ -78,8 +78,6 @@ bool RunMenu(PullDown& menu, std::intptr_t& value) {
 
 bool Launcher::ChangeDialog(ProgramEntry& entry) {
     if (askChange) return askChange(entry);
-    std::uint8_t choice = 0;
-    KeyText key;
     Dialog dialog(63, 18);
     dialog.WriteAt(2, 1, Text("Change program - ") + entry.Name);
     dialog.WriteAt(2, 3, "Keys to use on Launch Menu");
@@ -90,26 +88,17 @@ bool Launcher::ChangeDialog(ProgramEntry& entry) {
     dialog.Add(std::make_unique<TextField>(13, 8, entry.Program, 30, "Launch3"_help));
     dialog.WriteAt(2, 10, "Directory:");
     dialog.Add(std::make_unique<TextField>(13, 10, entry.Directory, 40, "Launch4"_help));
-    dialog.AddOkCancel(choice);
-    dialog.Run(key);
-    if (key == KeyEsc || choice == 1) {
-        dialog.RestoreAll();
-        return false;
-    }
+    if (!RunOkCancel(dialog)) return false;
     TidyProgramEntry(entry);
     return true;
 }
 
 bool Launcher::DeleteDialog(const ProgramEntry& entry) {
     if (askDelete) return askDelete(entry);
-    std::uint8_t choice = 0;
-    KeyText key;
     Dialog dialog(45, 10);
     dialog.WriteAt(2, 1, Text("DELETE program - ") + entry.Name);
     dialog.WriteAt(2, 3, "Delete this program from the Launch Menu?");
-    dialog.AddOkCancel(choice);
-    dialog.Run(key);
-    return !(key == KeyEsc || choice == 1);
+    return RunOkCancel(dialog);
 }
 
 int Launcher::PickProgram(const LauncherList& list, const Text& what, const Text& keyHelp, const Text& helpKey) {

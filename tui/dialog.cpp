@@ -172,6 +172,18 @@ void Dialog::RestoreAll() {
     for (auto& field : fields_) field->Restore();
 }
 
+bool RunOkCancel(Dialog& dialog) {
+    std::uint8_t choice = 0;
+    dialog.AddOkCancel(choice);
+    KeyText key;
+    dialog.Run(key);
+    if (key == KeyEsc || choice == 1) {
+        dialog.RestoreAll();
+        return false;
+    }
+    return true;
+}
+
 MessageBox::MessageBox(int width, int height) : Dialog(width, height) {
     Add(std::make_unique<ButtonBar>(width / 2 - 3, height - 4, buttonsAdded_, 1, " OK", 4, "DiagOK"_help));
 }

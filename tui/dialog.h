@@ -130,6 +130,10 @@ private:
     int frameLeft_, frameTop_;
 };
 
+// The OK/Cancel bar added last, then the dialog run: true for OK; on Esc or Cancel every
+// field's variable is put back (RestoreAll) and the answer is false.
+bool RunOkCancel(Dialog& dialog);
+
 // A dialog with one " OK" button that may close itself after a time.
 class MessageBox : public Dialog {
 public:
