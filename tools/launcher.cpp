@@ -21,21 +21,12 @@ constexpr std::size_t NameColumnWidth = 30;
 const Text Bar = Text::FromBytes("\xBA");
 const Text Pointer = Text::FromBytes("\x10");
 
-// The one-line key help on the last screen row.
+// The one-line key help on the last screen row; the clock and the status line write into
+// it, not over it. A registered window leaves the registry when it closes.
 std::unique_ptr<Window> OpenKeyHelp(const Text& text) {
-    std::unique_ptr<Window> help = OpenWindow(ScreenRows, 1, ScreenCols, 1);
-    if (!help) return help;
-    Register(help.get());   // the clock and the status line write into it, not over it
-    help->SetColor(0x70);
-    help->Fill(' ');
-    help->WriteAt(2, 1, text);
+    std::unique_ptr<Window> help = OpenKeyHelpLine(text);
+    if (help) Register(help.get());
     return help;
-}
-
-void CloseKeyHelp(std::unique_ptr<Window>& help) {
-    if (!help) return;
-    Unregister(help.get());
-    help.reset();
 }
 
 void AddCommandLine(PullDown& menu, const Text& text, const KeyText& keys, std::intptr_t value, const Text& helpKey) {
@@ -114,7 +105,7 @@ int Launcher::PickProgram(const LauncherList& list, const Text& what, const Text
     std::intptr_t value = 0;
     bool chosen = RunMenu(*menu, value);
     menu.reset();
-    CloseKeyHelp(help);
+    help.reset();
     // Only a program line names a program: the command lines and Esc do nothing.
     return chosen && value >= 0 ? static_cast<int>(value) : -1;
 }
@@ -129,7 +120,7 @@ void Launcher::Run() {
         std::unique_ptr<PullDown> menu = BuildMenu(list, ScreenCols / 2 - 20, "Launcher"_help);
         bool chosen = RunMenu(*menu, value);
         menu.reset();
-        CloseKeyHelp(help);
+        help.reset();
         if (!chosen) return;
     }
     if (value >= 0) {
