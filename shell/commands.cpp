@@ -2,6 +2,7 @@
 // replace the NotAvailableYet() of its line by the call (and add the include).
 #include "shell/commands.h"
 
+#include "alarm/alarmhandoff.h"
 #include "editor/maineditor.h"
 #include "notes/find.h"
 #include "notes/group.h"
@@ -121,7 +122,17 @@ void DisposeWorkingObjects() {
 void FindDueReminders(bool reminderRun) { FindRemindersCommand(reminderRun); }
 Text AppointmentNow() { return AppointmentTextNow(); }
 bool SplashAndPassword() { return ShowSplashAndPassword(); }
-void AlarmHandOffAtStart() {}
-void AlarmHandOffAtEnd() {}
+void AlarmHandOffAtStart() {
+    FindResidentAlarm();
+    ResidentAlarmLoaded = AlarmPresent;
+    AlarmProgramStarted();
+    FetchAlarmQueue();
+    // Every reminder search hands the refreshed queue over.
+    AlarmHooks().HandOff = HandAlarmQueue;
+}
+void AlarmHandOffAtEnd() {
+    HandAlarmQueue();
+    AlarmProgramEnded();
+}
 
 }  // namespace quirls
