@@ -50,8 +50,9 @@ void Report(const char* what, std::vector<double> times, const char* note = "goa
 // The whole program, from exec to exit, for a "/R" run with nothing due; -1 when
 // the program or script is not there.
 double ReminderRunOnce(const fs::path& home, const std::string& quirls) {
+    // A runtime directory of its own: the runs never meet the user's resident alarm.
     std::string command = "env HOME=" + home.string() + " XDG_DATA_HOME=" + home.string() +
-                          " LC_ALL=C.UTF-8 TERM=xterm COLUMNS=80 LINES=25 script -qec 'stty cols 80 rows 25; " +
+                          " XDG_RUNTIME_DIR=" + home.string() + " LC_ALL=C.UTF-8 TERM=xterm COLUMNS=80 LINES=25 script -qec 'stty cols 80 rows 25; " +
                           quirls + " /R' /dev/null >/dev/null 2>&1";
     auto start = std::chrono::steady_clock::now();
     int status = std::system(command.c_str());

@@ -146,7 +146,9 @@ protected:
         programDir_ = Path("xdg/quirls") + "/";
     }
     std::pair<std::string, int> RunQuirls(const std::string& args = "") {
-        return RunCommand("env HOME=" + Path("home") + " XDG_DATA_HOME=" + Path("xdg") + " LC_ALL=C.UTF-8 " +
+        // A runtime directory of its own: the runs never meet the user's resident alarm.
+        return RunCommand("env HOME=" + Path("home") + " XDG_DATA_HOME=" + Path("xdg") + " XDG_RUNTIME_DIR=" +
+                          Path("home") + " LC_ALL=C.UTF-8 " +
                    binary_ + " " + args + " </dev/null 2>&1");
     }
     std::string binary_, programDir_;
