@@ -1,7 +1,16 @@
 // The resident alarm's commands and its check; see alarmserver.h.
 #include "alarm/alarmserver.h"
 
+#include <algorithm>
+
 namespace quirls {
+namespace {
+
+// More processes than ever run the main program at once; beyond them the alarm just stays
+// silent until the end command.
+constexpr std::size_t MaxSilencers = 64;
+
+}  // namespace
 
 std::string ResidentAlarm::Connected(int peer, int peerPid) {
     peers_[peer] = PeerState{peerPid};
@@ -28,11 +37,13 @@ std::string ResidentAlarm::Received(int peer, std::string_view bytes) {
                 break;
             case ProgramStartedCommand:
                 Silenced = true;
-                silencerPid = state.pid;
+                if (std::find(silencers.begin(), silencers.end(), state.pid) == silencers.end() &&
+                    silencers.size() < MaxSilencers)
+                    silencers.push_back(state.pid);
                 break;
             case ProgramEndedCommand:
                 Silenced = false;
-                silencerPid = 0;
+                silencers.clear();
                 break;
             case SendQueueCommand: {
                 QueueImageBytes image = EncodeQueueImage(queue);
@@ -49,9 +60,9 @@ void ResidentAlarm::Closed(int peer) { peers_.erase(peer); }
 
 std::optional<std::int32_t> ResidentAlarm::Check(std::uint32_t now, const std::function<bool(int pid)>& processExists) {
     if (Silenced) {
-        if (silencerPid <= 0 || processExists(silencerPid)) return std::nullopt;
+        std::erase_if(silencers, [&](int pid) { return pid > 0 && !processExists(pid); });
+        if (!silencers.empty()) return std::nullopt;
         Silenced = false;
-        silencerPid = 0;
     }
     // Stamps compare as unsigned, as the queue orders them; an empty queue never rings,
     // whatever the year.

@@ -5,8 +5,10 @@
 // nothing. Bytes that are no command are passed over, an image that breaks its rules is
 // refused, and nothing a peer sends can make the state hold more than one image.
 //
-// The main program silences the alarm while it runs. The process that did is remembered:
-// when it has gone without saying it ended (killed, crashed), the alarm rings again.
+// The main program silences the alarm while it runs, and the end command lets it ring
+// again, whoever sends it. The processes that silenced it are remembered: once every one
+// of them has gone without the end command (killed, crashed, or refused at its start), the
+// alarm rings again. A silencer whose process id is unknown keeps it silent until told.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "alarm/queueimage.h"
 
@@ -23,8 +26,8 @@ namespace quirls {
 class ResidentAlarm {
 public:
     QueueImage queue;          // the alarm's own copy
-    bool Silenced = false;     // the main program runs
-    int silencerPid = 0;       // the process that sent the silencing command (0: unknown)
+    bool Silenced = false;         // the main program runs
+    std::vector<int> silencers;    // the processes that sent the silencing command (0: unknown)
 
     // What to send a new peer first: the signature.
     std::string Connected(int peer, int peerPid);
@@ -36,7 +39,7 @@ public:
 
     // The check, about once a second: unless silenced, a first time that `now` has passed
     // leaves the queue and is returned for ringing; at most one per call. `processExists`
-    // tells whether the silencing process is still there.
+    // tells whether a silencing process is still there.
     std::optional<std::int32_t> Check(std::uint32_t now, const std::function<bool(int pid)>& processExists);
 
 private:

@@ -298,12 +298,14 @@ void AlarmSocketServer::StopOnSignals() {
     ::signal(SIGPIPE, SIG_IGN);
 }
 
-void AlarmSocketServer::AcceptPeers(AlarmPeerEvents& events, std::vector<Peer>& peers) {
+bool AlarmSocketServer::AcceptPeers(AlarmPeerEvents& events, std::vector<Peer>& peers) {
     while (static_cast<int>(peers.size()) < limits_.maxPeers) {
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            return;   // EAGAIN: no more waiting; anything else: try at the next wake
+            // EAGAIN: nobody else waits. Anything else (out of descriptors) leaves the
+            // listener readable: the caller stops looking at it for a while.
+            return errno == EAGAIN || errno == EWOULDBLOCK;
         }
         unsigned uid = 0;
         int pid = 0;
@@ -315,12 +317,14 @@ void AlarmSocketServer::AcceptPeers(AlarmPeerEvents& events, std::vector<Peer>& 
         peer.pending = events.Connected(peer.id, pid);
         peers.push_back(std::move(peer));
     }
+    return true;
 }
 
 void AlarmSocketServer::Serve(AlarmPeerEvents& events) {
     if (listenFd_ < 0) return;
     std::vector<Peer> peers;
     std::int64_t nextTick = NowMs();
+    std::int64_t listenPausedUntil = 0;
     bool serving = true;
     auto drop = [&](std::size_t i) {
         ::close(peers[i].fd);
@@ -338,9 +342,10 @@ void AlarmSocketServer::Serve(AlarmPeerEvents& events) {
 
         std::vector<pollfd> fds;
         fds.push_back({wakePipe_[0], POLLIN, 0});
-        bool listening = static_cast<int>(peers.size()) < limits_.maxPeers;
+        bool listening = static_cast<int>(peers.size()) < limits_.maxPeers && now >= listenPausedUntil;
         fds.push_back({listening ? listenFd_ : -1, POLLIN, 0});
         std::int64_t wake = nextTick;
+        if (now < listenPausedUntil) wake = std::min(wake, listenPausedUntil);
         for (const Peer& p : peers) {
             short want = p.ended ? 0 : POLLIN;
             if (!p.pending.empty()) want |= POLLOUT;
@@ -399,7 +404,7 @@ void AlarmSocketServer::Serve(AlarmPeerEvents& events) {
                 now - p.lastActivity >= limits_.idleTimeoutMs)
                 drop(i);
         }
-        if (listening && (fds[1].revents & POLLIN)) AcceptPeers(events, peers);
+        if (listening && (fds[1].revents & POLLIN) && !AcceptPeers(events, peers)) listenPausedUntil = now + 1000;
     }
     for (std::size_t i = peers.size(); i-- > 0;) drop(i);
 }

@@ -129,7 +129,8 @@ public:
 
 private:
     struct Peer;
-    void AcceptPeers(AlarmPeerEvents& events, std::vector<Peer>& peers);
+    // False after an error that accepting again at once would only repeat.
+    bool AcceptPeers(AlarmPeerEvents& events, std::vector<Peer>& peers);
     bool SocketFileIsOurs() const;
 
     unsigned allowedUid_;

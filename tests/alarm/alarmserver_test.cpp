@@ -38,7 +38,7 @@ TEST(ResidentAlarmTest, CommandsArriveInAnyPiecesAndGarbageIsPassedOver) {
     EXPECT_EQ(alarm.Received(1, bytes.substr(60)), "");
     EXPECT_EQ(alarm.queue, image);
     EXPECT_TRUE(alarm.Silenced);
-    EXPECT_EQ(alarm.silencerPid, 100);
+    EXPECT_EQ(alarm.silencers, std::vector<int>{100});
 
     // Several commands in one piece, answers in order.
     QueueImageBytes encoded = EncodeQueueImage(image);
@@ -104,31 +104,36 @@ TEST(ResidentAlarmTest, EachPassedTimeRingsOnceOnePerCheck) {
     EXPECT_EQ(alarm.queue.QueueCount, 0);
 }
 
-TEST(ResidentAlarmTest, SilentWhileTheProgramThatSilencedItRuns) {
+TEST(ResidentAlarmTest, SilentWhileAProgramThatSilencedItRuns) {
     ResidentAlarm alarm;
     const std::uint32_t due = At(2026, 12, 24, 10, 0);
     const std::uint32_t later = At(2026, 12, 24, 12, 0);
-    alarm.queue = ImageOf({due, At(2026, 12, 24, 10, 2)});
-    std::set<int> alive = {100};
+    alarm.queue = ImageOf({due, At(2026, 12, 24, 10, 2), At(2026, 12, 24, 10, 4)});
+    std::set<int> alive = {100, 200};
     auto exists = [&](int pid) { return alive.count(pid) > 0; };
     alarm.Connected(1, 100);
+    alarm.Connected(2, 200);
     alarm.Received(1, "\x02");
     EXPECT_FALSE(alarm.Check(later, exists));
-    EXPECT_EQ(alarm.queue.QueueCount, 2);
-    alarm.Received(1, "\x03");
+    EXPECT_EQ(alarm.queue.QueueCount, 3);
+    alarm.Received(2, "\x03");   // the end command, from whichever peer, lets it ring
     EXPECT_EQ(alarm.Check(later, exists), static_cast<std::int32_t>(due));
 
-    // Silenced by a process that has since gone without saying it ended (killed).
+    // Two programs silenced it (one was refused at its start and ended without a word):
+    // silent while either runs, ringing once both have gone.
     alarm.Received(1, "\x02");
-    alive.clear();
+    alarm.Received(2, "\x02\x02");
+    alive.erase(200);
+    EXPECT_FALSE(alarm.Check(later, exists));
+    alive.erase(100);
     EXPECT_TRUE(alarm.Check(later, exists).has_value());
     EXPECT_FALSE(alarm.Silenced);
 
     // A silencer whose process id is unknown keeps it silent until told otherwise.
-    alarm.queue = ImageOf({due});
-    alarm.Connected(2, 0);
-    alarm.Received(2, "\x02");
+    alarm.Connected(3, 0);
+    alarm.Received(3, "\x02");
     EXPECT_FALSE(alarm.Check(later, exists));
+    EXPECT_EQ(alarm.queue.QueueCount, 1);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(ResidentAlarmClientTest, CommandsAreCarriedOutBeforeTheCallReturns) {
     EXPECT_EQ(alarm.With([](ResidentAlarm& a) { return a.queue; }), image);
     ASSERT_TRUE(SendAlarmCommand(0x61, ProgramStartedCommand));
     EXPECT_TRUE(alarm.With([](ResidentAlarm& a) { return a.Silenced; }));
-    EXPECT_EQ(alarm.With([](ResidentAlarm& a) { return a.silencerPid; }), ::getpid());
+    EXPECT_EQ(alarm.With([](ResidentAlarm& a) { return a.silencers; }), std::vector<int>{::getpid()});
     QueueImage back;
     ASSERT_TRUE(SendAlarmCommand(0x61, SendQueueCommand, nullptr, &back));
     EXPECT_EQ(back, image);

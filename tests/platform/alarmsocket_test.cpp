@@ -160,8 +160,9 @@ TEST_F(AlarmSocketTest, StuckAndVanishingPeersDoNotStopTheOthers) {
     EXPECT_EQ(events.lastPid, ::getpid());
     // The silent peer is dropped once idle too long; the server goes on.
     EXPECT_TRUE(WaitUntil([&] { return events.closed >= 3; }));
-    char byte;
-    EXPECT_FALSE(silent.ReadExactly(&byte, 3, 2000)) << "greeting, then the end";
+    char greetingThenEnd[3];
+    EXPECT_FALSE(silent.ReadExactly(greetingThenEnd, 3, 2000)) << "the greeting, then the end";
+    EXPECT_EQ(std::string(greetingThenEnd, 2), "hi");
     EXPECT_TRUE(RoundTrip('x'));
 }
 
