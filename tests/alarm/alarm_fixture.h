@@ -6,6 +6,8 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <string>
 #include <thread>
 
 #include "alarm/alarmserver.h"
@@ -59,6 +61,33 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     ResidentAlarm alarm_;
+};
+
+// A listener in a slot that is not an alarm: it greets with other bytes, or with none.
+class ForeignListener : public AlarmPeerEvents {
+public:
+    explicit ForeignListener(std::string greeting) : greeting_(std::move(greeting)) {}
+    ~ForeignListener() override {
+        if (thread_.joinable()) {
+            server_.Stop();
+            thread_.join();
+        }
+    }
+    bool Start(int slot) {
+        std::string error;
+        if (!server_.Listen(AlarmSlotPath(slot, true), error)) return false;
+        thread_ = std::thread([this] { server_.Serve(*this); });
+        return true;
+    }
+    std::string Connected(int, int) override { return greeting_; }
+    std::string Received(int, std::string_view) override { return ""; }
+    void Closed(int) override {}
+    int Tick() override { return 1000; }
+
+private:
+    std::string greeting_;
+    AlarmSocketServer server_;
+    std::thread thread_;
 };
 
 }  // namespace quirls::testing

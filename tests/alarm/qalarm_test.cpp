@@ -114,35 +114,10 @@ TEST_F(QAlarmTest, InstallsOnceAndASecondStartReportsTheEarliestTime) {
     EXPECT_EQ(again.err, "QAlarm is not installed.\n");
 }
 
-// A listener in a slot that is no alarm.
-class Squatter : public AlarmPeerEvents {
-public:
-    ~Squatter() override {
-        if (thread_.joinable()) {
-            server_.Stop();
-            thread_.join();
-        }
-    }
-    bool Start(int slot) {
-        std::string error;
-        if (!server_.Listen(AlarmSlotPath(slot, true), error)) return false;
-        thread_ = std::thread([this] { server_.Serve(*this); });
-        return true;
-    }
-    std::string Connected(int, int) override { return "SomeoneElse"; }
-    std::string Received(int, std::string_view) override { return ""; }
-    void Closed(int) override {}
-    int Tick() override { return 1000; }
-
-private:
-    AlarmSocketServer server_;
-    std::thread thread_;
-};
-
 TEST_F(QAlarmTest, TakesAStaleSlotAndEndsWhenAllSevenAreTaken) {
-    std::vector<std::unique_ptr<Squatter>> squatters;
+    std::vector<std::unique_ptr<testing::ForeignListener>> squatters;
     for (int slot = 0x60; slot <= 0x65; ++slot) {
-        squatters.push_back(std::make_unique<Squatter>());
+        squatters.push_back(std::make_unique<testing::ForeignListener>("SomeoneElse"));
         ASSERT_TRUE(squatters.back()->Start(slot));
     }
     testing::MakeStaleSocket(AlarmSlotPath(0x66, true));
@@ -151,7 +126,7 @@ TEST_F(QAlarmTest, TakesAStaleSlotAndEndsWhenAllSevenAreTaken) {
     EXPECT_EQ(ProbeAlarmSlot(0x66, false), SlotUse::Alarm) << "the stale socket made way";
     EXPECT_EQ(Run("--stop").status, 0);
 
-    squatters.push_back(std::make_unique<Squatter>());
+    squatters.push_back(std::make_unique<testing::ForeignListener>("SomeoneElse"));
     ASSERT_TRUE(squatters.back()->Start(0x66));
     Outcome full = Run("");
     EXPECT_EQ(full.status, 1);

@@ -15,34 +15,8 @@
 namespace quirls {
 namespace {
 
+using testing::ForeignListener;
 using testing::ThreadAlarm;
-
-// A listener in a slot that is not an alarm: it greets with other bytes, or with none.
-class ForeignListener : public AlarmPeerEvents {
-public:
-    explicit ForeignListener(std::string greeting) : greeting_(std::move(greeting)) {}
-    ~ForeignListener() override {
-        if (thread_.joinable()) {
-            server_.Stop();
-            thread_.join();
-        }
-    }
-    bool Start(int slot) {
-        std::string error;
-        if (!server_.Listen(AlarmSlotPath(slot, true), error)) return false;
-        thread_ = std::thread([this] { server_.Serve(*this); });
-        return true;
-    }
-    std::string Connected(int, int) override { return greeting_; }
-    std::string Received(int, std::string_view) override { return ""; }
-    void Closed(int) override {}
-    int Tick() override { return 1000; }
-
-private:
-    std::string greeting_;
-    AlarmSocketServer server_;
-    std::thread thread_;
-};
 
 std::uint32_t InDays(int days) {
     DateTime dt = CurrentDateTime();
