@@ -6,8 +6,6 @@
 // is stopped (SIGTERM, SIGINT, --stop) or its socket file is removed.
 #include "alarm/qalarm.h"
 
-#include <cstdio>
-
 #include "alarm/alarmserver.h"
 #include "alarm/alarmtext.h"
 #include "alarm/residentalarm.h"
@@ -15,6 +13,7 @@
 #include "platform/background.h"
 #include "platform/clock.h"
 #include "platform/country.h"
+#include "platform/report.h"
 #include "platform/text.h"
 
 namespace quirls {
@@ -38,7 +37,7 @@ constexpr char Usage[] =
     "\n"
     "Its socket lives in $XDG_RUNTIME_DIR/quirls (else /tmp/quirls-<uid>); the alarm ends\n"
     "when that socket is removed. Exit status: 0 installed or stopped; 1 already installed,\n"
-    "all seven alarm slots taken, or nothing to stop; 2 a wrong option.\n";
+    "all seven alarm slots taken, or nothing to stop; 2 a wrong option.";
 
 struct Options {
     std::string notify;
@@ -70,15 +69,6 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
         }
     }
     return true;
-}
-
-void Line(const std::string& text) {
-    std::fputs((text + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-void ErrorLine(const std::string& text) {
-    std::fputs((text + "\n").c_str(), stderr);
-    std::fflush(stderr);
 }
 
 // The alarm's side of every connection, and its check once a second: each passed time
@@ -117,12 +107,12 @@ private:
 
 // The second start: what the running copy holds, exit status 1.
 int ReportResidentCopy(int slot) {
-    Line("QAlarm already installed.");
+    ConsoleLine("QAlarm already installed.");
     QueueImage image;
     if (SendAlarmCommand(slot, SendQueueCommand, nullptr, &image) && image.QueueCount > 0)
-        Line("Alarm set for " + ToUtf8(AlarmTimeText(image.QueueTimes[0], Country)));
+        ConsoleLine("Alarm set for " + ToUtf8(AlarmTimeText(image.QueueTimes[0], Country)));
     else
-        Line("No alarm set. Run Quirls/R to set.");
+        ConsoleLine("No alarm set. Run Quirls/R to set.");
     return 1;
 }
 
@@ -130,12 +120,12 @@ int StopResidentCopy() {
     std::optional<int> slot = LocateResidentAlarm();
     int pid = slot ? ResidentAlarmPid(*slot) : 0;
     if (pid <= 0 || !StopProcess(pid)) {
-        ErrorLine("QAlarm is not installed.");
+        ConsoleErrorLine("QAlarm is not installed.");
         return 1;
     }
     // Said once it has gone, so a start right after this one installs a new copy.
     for (int waited = 0; ProcessExists(pid) && waited < 5000; waited += 20) Delay(20);
-    Line("QAlarm stopped.");
+    ConsoleLine("QAlarm stopped.");
     return 0;
 }
 
@@ -145,18 +135,18 @@ int RunQAlarm(const std::vector<std::string>& arguments) {
     Options options;
     std::string error;
     if (!ParseOptions(arguments, options, error)) {
-        ErrorLine(error);
-        ErrorLine("Try 'qalarm --help'.");
+        ConsoleErrorLine(error);
+        ConsoleErrorLine("Try 'qalarm --help'.");
         return 2;
     }
     if (options.help) {
-        std::fputs(Usage, stdout);
+        ConsoleLine(Usage);
         return 0;
     }
     LoadCountryInfo();
     std::string directory = AlarmSlotDirectory(true);
     if (directory.empty()) {
-        ErrorLine("qalarm: cannot use a directory for the alarm's socket ($XDG_RUNTIME_DIR/quirls or "
+        ConsoleErrorLine("qalarm: cannot use a directory for the alarm's socket ($XDG_RUNTIME_DIR/quirls or "
                   "/tmp/quirls-<uid>, which must be yours)");
         return 1;
     }
@@ -170,7 +160,7 @@ int RunQAlarm(const std::vector<std::string>& arguments) {
         if (use == SlotUse::Free && !free) free = slot;
     }
     if (!free) {
-        ErrorLine("qalarm: not installed: all seven alarm slots (qalarm-60 to qalarm-66 in " + directory +
+        ConsoleErrorLine("qalarm: not installed: all seven alarm slots (qalarm-60 to qalarm-66 in " + directory +
                   ") are taken");
         return 1;
     }
@@ -179,12 +169,12 @@ int RunQAlarm(const std::vector<std::string>& arguments) {
     TerminalBell bell;
     if (options.foreground) {
         if (!server.Listen(AlarmSlotPath(*free), error)) {
-            ErrorLine("qalarm: not installed: " + error);
+            ConsoleErrorLine("qalarm: not installed: " + error);
             return 1;
         }
         lock.Release();
         bell.Open();
-        Line("QAlarm installed.");
+        ConsoleLine("QAlarm installed.");
         server.StopOnSignals();
         AlarmService service(bell, options.notify);
         server.Serve(service);
@@ -193,14 +183,14 @@ int RunQAlarm(const std::vector<std::string>& arguments) {
 
     switch (ForkIntoBackground()) {
         case ForkRole::Failed:
-            ErrorLine("qalarm: not installed: cannot start a background process");
+            ConsoleErrorLine("qalarm: not installed: cannot start a background process");
             return 1;
         case ForkRole::Parent:
             if (!WaitForBackgroundStart(error)) {
-                ErrorLine("qalarm: not installed: " + error);
+                ConsoleErrorLine("qalarm: not installed: " + error);
                 return 1;
             }
-            Line("QAlarm installed.");
+            ConsoleLine("QAlarm installed.");
             return 0;
         case ForkRole::Child: break;
     }

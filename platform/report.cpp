@@ -22,6 +22,13 @@ void ConsoleLine(std::string_view utf8) {
     std::fflush(stdout);
 }
 
+void ConsoleErrorLine(std::string_view utf8) {
+    std::string line(utf8);
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
 void ReportFatal(const Text& text) {
     if (fatalHandler) fatalHandler(text);
     ConsoleLine("Fatal error: " + ToUtf8(text));

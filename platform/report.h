@@ -25,6 +25,8 @@ void SetWarningHandler(WarningHandler handler);
 // message given while the screen is not up (before start-up has drawn it, after shutdown
 // has given it back).
 void ConsoleLine(std::string_view utf8);
+// The same on standard error, for what went wrong in a program run from the command line.
+void ConsoleErrorLine(std::string_view utf8);
 
 // Ends the program with an exit code where a layer must stop it without a fatal error
 // ("Need newer version of Quirls!" exits 0). Tests and the fuzzer install a handler that
