@@ -192,7 +192,9 @@ TEST(ToDoScreen, ANewUserKeepsAListAcrossOpeningsAndViewsTheAttachedQuirl) {
         };
         const int type = file[pos + 8];
         if (type == 10) ++lists;
-        if (type == 5) EXPECT_TRUE(chain.count(static_cast<std::int32_t>(pos))) << "free block " << pos << " is off the chain";
+        if (type == 5) {
+            EXPECT_TRUE(chain.count(static_cast<std::int32_t>(pos))) << "free block " << pos << " is off the chain";
+        }
         pos += 17 + u32(pos + 9);
     }
     EXPECT_EQ(lists, 1);
