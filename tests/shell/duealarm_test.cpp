@@ -50,6 +50,21 @@ TEST_F(DueAlarm, PassedTimesAreAnnouncedOneAtATime) {
     EXPECT_EQ(TheAlarmQueue().QueueCount, 1);
 }
 
+TEST_F(DueAlarm, TheSameTimeFiledTwiceAlertsOnce) {
+    const DateTime before{2026, 12, 24, 0, 9, 59, 0, 0};
+    const std::uint32_t ten = PackDateTime(DateTime{2026, 12, 24, 0, 10, 0, 0, 0});
+    SetClockOverride(before);
+    AddAlarmTime(static_cast<std::int32_t>(ten));   // two quirls with the same reminder
+    AddAlarmTime(static_cast<std::int32_t>(ten));
+    SetClockOverride(DateTime{2026, 12, 24, 0, 10, 0, 2, 0});
+    CheckDueAlarm();
+    CheckDueAlarm();
+    SetClockOverride(std::nullopt);
+    EXPECT_EQ(warnings, std::vector<Text>{"Event due for " + FormatDateTime(ten)});
+    EXPECT_EQ(RequestedTones().size(), 2u);
+    EXPECT_EQ(TheAlarmQueue().QueueCount, 0);
+}
+
 TEST_F(DueAlarm, NothingWhileAnAlertIsShownOrTheQueueIsEmpty) {
     CheckDueAlarm();
     File({PackDateTime(DateTime{2001, 2, 3, 0, 4, 5, 0, 0})});
