@@ -17,6 +17,7 @@
 #include "shell/splash.h"
 #include "tools/appointments.h"
 #include "tools/appointmentstore.h"
+#include "tools/calculator.h"
 #include "tools/launcher.h"
 #include "tools/monthcalendar.h"
 #include "tools/printing.h"
@@ -63,7 +64,7 @@ void CmdSelectThisOnly() { SelectThisOnlyCommand(); }
 void CmdOverrideSettings() { OverrideGroup(); }
 // Tools
 void CmdMonthlyCalendar() { RunMonthlyCalendar(); }
-void CmdCalculator() { NotAvailableYet(); }
+void CmdCalculator() { CalculatorCommand(); }
 void CmdPhoneDialer() { NotAvailableYet(); }
 void CmdDosShell() { DosShell(); }
 void CmdToDoList() { ToDoListCommand(); }

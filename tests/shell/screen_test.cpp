@@ -171,7 +171,7 @@ TEST_F(Screen, HotLettersShortcutsAndArrowsRunTheirItems) {
 
     // A command not built yet answers with the warning.
     Open(Menus()[4]);
-    s.SendKeys("C");
+    s.SendKeys("D");
     ASSERT_TRUE(s.WaitForText("Not available yet")) << s.Text();
     s.SendKeys("Enter");
     ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("Not available yet") == std::string::npos; }));
