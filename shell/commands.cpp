@@ -18,6 +18,7 @@
 #include "tools/appointments.h"
 #include "tools/appointmentstore.h"
 #include "tools/calculator.h"
+#include "tools/dialer.h"
 #include "tools/launcher.h"
 #include "tools/monthcalendar.h"
 #include "tools/printing.h"
@@ -65,7 +66,7 @@ void CmdOverrideSettings() { OverrideGroup(); }
 // Tools
 void CmdMonthlyCalendar() { RunMonthlyCalendar(); }
 void CmdCalculator() { CalculatorCommand(); }
-void CmdPhoneDialer() { NotAvailableYet(); }
+void CmdPhoneDialer() { PhoneDialerCommand(); }
 void CmdDosShell() { DosShell(); }
 void CmdToDoList() { ToDoListCommand(); }
 void CmdLaunchApplication() { LaunchApplication(); }
