@@ -8,9 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -41,10 +40,11 @@ constexpr double MaxMagnitude = 1.7e38;
 // from zero.
 std::string Hundredths(double magnitude) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.*e", SignificantDigits - 1, magnitude);
+    const auto end = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, SignificantDigits - 1).ptr;
+    // d.ddddddddddde+XX
     std::string digits(1, buf[0]);
     digits.append(buf + 2, SignificantDigits - 1);
-    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    const int exponent = std::atoi(std::string(std::find(buf, end, 'e') + 1, end).c_str());
     const int keep = exponent + 1 + 2;   // digits down to the hundredths
     if (keep >= SignificantDigits) return digits + std::string(static_cast<std::size_t>(keep - SignificantDigits), '0');
     if (keep < 0) return "0";

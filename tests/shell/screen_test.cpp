@@ -169,12 +169,14 @@ TEST_F(Screen, HotLettersShortcutsAndArrowsRunTheirItems) {
     s.SendKeys("Escape");
     ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("Glossary") == std::string::npos; })) << s.Text();
 
-    // A command not built yet answers with the warning.
+    // A tool's hot letter: Tools > "C" opens the calculator.
     Open(Menus()[4]);
-    s.SendKeys("D");
-    ASSERT_TRUE(s.WaitForText("Not available yet")) << s.Text();
-    s.SendKeys("Enter");
-    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("Not available yet") == std::string::npos; }));
+    s.SendKeys("C");
+    ASSERT_TRUE(s.WaitForText("Calculator Tape")) << s.Text();
+    s.SendKeys("Escape");
+    ASSERT_TRUE(s.WaitForText("Copy Calculator tape to Clipboard?")) << s.Text();
+    s.SendKeys("Escape");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("Calculator Tape") == std::string::npos; }));
 
     // A shortcut from the editor: Alt-X is the exit handler's "Exit Quirls".
     s.SendKeys("M-x");
