@@ -12,21 +12,6 @@
 
 namespace quirls {
 
-namespace {
-
-// Runs a built dialog; on Esc or Cancel every field is put back. True for OK.
-bool RunSetup(Dialog& dialog, std::uint8_t& choice) {
-    KeyText key;
-    dialog.Run(key);
-    if (key == KeyEsc || choice == 1) {
-        dialog.RestoreAll();
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 void SetupQuirlsDialog() {
     SettingsRecord& s = Settings;
     const std::uint8_t colorsBefore = s.Colors;
@@ -44,9 +29,7 @@ void SetupQuirlsDialog() {
         dialog.WriteAt(2, 12, "Colors:");
         dialog.Add(std::make_unique<ChoiceField>(2, 13, 3, s.Colors, 3, "Force Mono  Force Color Autoselect  ", 12,
                                                  "US6"_help));
-        std::uint8_t choice = 0;
-        dialog.AddOkCancel(choice);
-        if (!RunSetup(dialog, choice)) return;
+        if (!RunOkCancel(dialog)) return;
     }
     ApplyVideoSetting();
     if (s.Colors != colorsBefore) ReportWarning("Restart to view new colors");
@@ -65,9 +48,7 @@ void SetupDialerDialog() {
         dialog.Add(std::make_unique<TextField>(2, 7, s.ModemInit, 8, "UD2"_help));
         dialog.WriteAt(24, 6, "Modem dial string");
         dialog.Add(std::make_unique<TextField>(24, 7, s.ModemDial, 8, "UD3"_help));
-        std::uint8_t choice = 0;
-        dialog.AddOkCancel(choice);
-        if (!RunSetup(dialog, choice)) return;
+        if (!RunOkCancel(dialog)) return;
     }
     FlushDataFile();
 }
@@ -79,9 +60,7 @@ void SetupCountryDialog() {
         dialog.WriteAt(2, 1, "Country setup");
         dialog.Add(std::make_unique<CheckBox>(2, 3, s.OverrideCountry, "Override DOS country info", "CntrDOS"_help));
         dialog.Add(std::make_unique<ChoiceField>(2, 5, 3, s.DateFormat, 3, "M/D/YY D/M/YY YY/M/D ", 7, "CntrDM"_help));
-        std::uint8_t choice = 0;
-        dialog.AddOkCancel(choice);
-        if (!RunSetup(dialog, choice)) return;
+        if (!RunOkCancel(dialog)) return;
     }
     if (s.OverrideCountry) OverrideCountry(s.DateFormat);
     else LoadCountryInfo();

@@ -63,12 +63,7 @@ void PrinterSetupDialog() {
         dialog.WriteAt(2, 8, "Enter printer reset string:");
         dialog.Add(std::make_unique<TextField>(2, 9, s.PrinterReset, 40, "UN2"_help));
         dialog.WriteAt(2, 10, "Press F1 for how to enter control codes");
-        std::uint8_t choice = 0;
-        dialog.AddOkCancel(choice);
-        KeyText key;
-        dialog.Run(key);
-        if (key == KeyEsc || choice == 1) dialog.RestoreAll();
-        else ok = true;
+        ok = RunOkCancel(dialog);
     }
     // Whatever way the dialog closed; a cancelled one holds the readable form of the
     // strings as they were, which reads back to the same bytes.

@@ -28,15 +28,7 @@ void SetupSecurityDialog() {
         dialog.WriteAt(2, 3, "Set system password:  Leave blank for no password required.");
         PasswordField& field = dialog.Add(std::make_unique<PasswordField>(2, 4, typed, 36, "UE1"_help));
         dialog.Add(std::make_unique<CheckBox>(2, 6, s.EncryptDefault, "Encryption setting default", "UE2"_help));
-        std::uint8_t choice = 0;
-        dialog.AddOkCancel(choice);
-        KeyText key;
-        dialog.Run(key);
-        if (key == KeyEsc || choice == 1) {
-            dialog.RestoreAll();
-        } else {
-            touched = field.Touched();
-        }
+        if (RunOkCancel(dialog)) touched = field.Touched();
     }
     if (touched) {
         Text stored;

@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,21 +12,18 @@
 #include "datafile/settings.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
-#include "platform/report.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
+#include "tests/datafile/fixture.h"
 #include "tui/dialog.h"
 
 namespace quirls {
 namespace {
 
-namespace fs = std::filesystem;
-
 const KeyText Enter = "\r";
 const KeyText Esc = "\x1b";
 const KeyText F1 = ExtendedKey(ScanF1);
 
-std::vector<Text> Warnings;
 // The screen as it stood when F1 was pressed.
 std::vector<Text> Shot;
 std::vector<std::vector<unsigned char>> ShotAttrs;
@@ -42,43 +36,32 @@ void TakeShot(const Text&) {
     }
 }
 
-class SplashTest : public ::testing::Test {
+class SplashTest : public testing::TempDirTest {
 protected:
     void SetUp() override {
+        TempDirTest::SetUp();
         StartHeadless();
-        dir = fs::temp_directory_path() / ("quirls-splash-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        file = (dir / "QUIRLS.DAT").string();
+        file = Path("QUIRLS.DAT");
         CreateDataFile(file);
         ASSERT_EQ(OpenDataFile(file), 0);
-        Warnings.clear();
         Shot.clear();
-        SetWarningHandler([](const Text& text) { Warnings.push_back(text); });
         SetDialogHelp(TakeShot);
         ReminderRun = false;
     }
     void TearDown() override {
         SetDialogHelp(nullptr);
-        SetWarningHandler(nullptr);
         CloseDataFile();
         ReminderRun = false;
-        fs::remove_all(dir);
+        TempDirTest::TearDown();
     }
     void Keys(std::initializer_list<KeyText> keys) {
         for (const KeyText& k : keys) QueueKey(k);
     }
-    std::vector<std::uint8_t> FileBytes() {
-        std::ifstream in(file, std::ios::binary);
-        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     bool FileHolds(const Text& what) {
-        std::vector<std::uint8_t> bytes = FileBytes(), w(what.bytes().begin(), what.bytes().end());
+        std::vector<std::uint8_t> bytes = testing::ReadAll(file), w(what.bytes().begin(), what.bytes().end());
         return std::search(bytes.begin(), bytes.end(), w.begin(), w.end()) != bytes.end();
     }
     void SetPassword(const Text& typed) { ASSERT_TRUE(MakeStoredPassword(typed, Settings.Password)); }
-    fs::path dir;
     std::string file;
 };
 
@@ -128,7 +111,7 @@ TEST_F(SplashTest, NoPasswordNoPrompt) {
     Keys({Enter});
     EXPECT_TRUE(ShowSplashAndPassword());
     EXPECT_FALSE(KeyWaiting());
-    EXPECT_TRUE(Warnings.empty());
+    EXPECT_TRUE(testing::Warnings().empty());
 }
 
 TEST_F(SplashTest, PasswordBoxShowsStarsAndTakesOtherCase) {
@@ -137,7 +120,7 @@ TEST_F(SplashTest, PasswordBoxShowsStarsAndTakesOtherCase) {
     QueueKeys("oPAL7X");
     Keys({F1, Enter, Enter});
     EXPECT_TRUE(ShowSplashAndPassword());
-    EXPECT_TRUE(Warnings.empty());
+    EXPECT_TRUE(testing::Warnings().empty());
     bool prompt = false, stars = false;
     for (const Text& row : Shot) {
         std::string_view r = row.bytes();
@@ -155,7 +138,7 @@ TEST_F(SplashTest, OneWrongAttemptIsRefused) {
     QueueKeys("Opal7");
     Keys({Enter, Enter});
     EXPECT_FALSE(ShowSplashAndPassword());
-    EXPECT_EQ(Warnings, std::vector<Text>{"Incorrect password!"});
+    EXPECT_EQ(testing::Warnings(), std::vector<std::string>{"Incorrect password!"});
     EXPECT_FALSE(KeyWaiting());   // no second box asked for a key
 }
 
@@ -168,12 +151,12 @@ TEST_F(SplashTest, EscapeAndCancelStillCompareWhatWasTyped) {
     };
     for (const Case& c : cases) {
         SetPassword("Opal7x");
-        Warnings.clear();
+        testing::Warnings().clear();
         Keys({Enter});
         QueueKeys(c.typed);
         for (const KeyText& k : c.end) QueueKey(k);
         EXPECT_EQ(ShowSplashAndPassword(), c.admitted) << ToUtf8(c.typed);
-        EXPECT_EQ(Warnings.empty(), c.admitted);
+        EXPECT_EQ(testing::Warnings().empty(), c.admitted);
     }
 }
 

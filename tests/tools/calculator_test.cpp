@@ -2,14 +2,13 @@
 // headless screen: the keypad as a numeric keypad, the tape, the closing question.
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "editor/textbuffer.h"
 #include "platform/country.h"
 #include "platform/headless.h"
+#include "idlescript.h"
 #include "tools/calculator.h"
 #include "tui/dialog.h"
 
@@ -156,17 +155,6 @@ std::vector<std::string> Screen() {
     return rows;
 }
 
-// What the test does whenever the program waits with no input left: one step each time,
-// in order (queue keys, look at the screen). Keys queued from here are decoded with the
-// calculator's Num Lock in force.
-std::deque<std::function<void()>> Script;
-void NextStep() {
-    if (Script.empty()) return;
-    auto step = std::move(Script.front());
-    Script.pop_front();
-    step();
-}
-
 // The keypad in application mode, as xterm and tmux send it.
 const char* const KP1 = "\x1bOq";
 const char* const KP2 = "\x1bOr";
@@ -186,15 +174,12 @@ protected:
     void SetUp() override {
         StartHeadless();
         Country = CountryInfo{};
-        Script.clear();
-        SetDialogIdle(NextStep);
         clipboard.AppendLine("kept");
     }
     void TearDown() override {
-        EXPECT_TRUE(Script.empty()) << "steps left";
+        EXPECT_TRUE(script.Done()) << "steps left";
         EXPECT_FALSE(KeyWaiting());
         ClearInputQueue();
-        SetDialogIdle(nullptr);
     }
     static void Keys(std::initializer_list<KeyText> keys) {
         for (const KeyText& k : keys) QueueKey(k);
@@ -207,17 +192,18 @@ protected:
         for (int n = 1; n <= clipboard.LineCount(); ++n) lines.emplace_back(clipboard.LineChars(n));
         return lines;
     }
+    testing::IdleScript script;
     TextBuffer clipboard{80};
     std::vector<std::string> shot;
 };
 
 TEST_F(CalculatorToolTest, KeypadTypesTheSumAndYesCopiesTheTape) {
     ASSERT_FALSE(NumLockOn());
-    Script = {
+    script.Set({
         [] { Input({KP1, KP2, KPPlus, KP3, KP0, KPEnter}); },
         [&] { shot = Screen(); Keys({Esc}); },
         [&] { Keys({"\r"}); },   // Yes is preset
-    };
+    });
     RunCalculator(clipboard);
     EXPECT_FALSE(NumLockOn());   // given back
     ASSERT_EQ(shot.size(), 25u);
@@ -238,11 +224,11 @@ TEST_F(CalculatorToolTest, KeypadTypesTheSumAndYesCopiesTheTape) {
 
 TEST_F(CalculatorToolTest, NumLockThatWasOnStaysOnAndEscAtTheQuestionKeepsTheClipboard) {
     SetNumLock(true);
-    Script = {
+    script.Set({
         [] { Input({KP1, KPPoint, KP2, KPStar, KP2, KPEnter}); },
         [&] { shot = Screen(); Keys({Esc}); },
         [] { Keys({Esc}); },
-    };
+    });
     RunCalculator(clipboard);
     EXPECT_TRUE(NumLockOn());
     EXPECT_NE(shot[20].find("2.40"), std::string::npos) << shot[20];
@@ -251,7 +237,7 @@ TEST_F(CalculatorToolTest, NumLockThatWasOnStaysOnAndEscAtTheQuestionKeepsTheCli
 }
 
 TEST_F(CalculatorToolTest, NoAtTheQuestionKeepsTheClipboard) {
-    Script = {[] { QueueKeys("5*="); Keys({Esc}); }, [&] { shot = Screen(); QueueKeys("n"); }};
+    script.Set({[] { QueueKeys("5*="); Keys({Esc}); }, [&] { shot = Screen(); QueueKeys("n"); }});
     RunCalculator(clipboard);
     EXPECT_EQ(Clipboard(), std::vector<std::string>{"kept"});
     bool asked = false;
@@ -260,7 +246,7 @@ TEST_F(CalculatorToolTest, NoAtTheQuestionKeepsTheClipboard) {
 }
 
 TEST_F(CalculatorToolTest, TabGoesToTheTapeAndBackToANewLine) {
-    Script = {[] {
+    script.Set({[] {
         QueueKeys("12+");
         Keys({Tab});
         QueueKeys("note  ");   // typed at the tape's end; the trailing blanks go on Tab
@@ -269,7 +255,7 @@ TEST_F(CalculatorToolTest, TabGoesToTheTapeAndBackToANewLine) {
         Keys({Up, Up, Down, Down});   // Down on the last line: back to the display
         QueueKeys("+1=");
         Keys({Esc, "\r"});
-    }};
+    }});
     RunCalculator(clipboard);
     EXPECT_EQ(Clipboard(), (std::vector<std::string>{
                                "Calculator Tape", "          12.00", "note", " +         1.00", "      ----------",
@@ -278,9 +264,9 @@ TEST_F(CalculatorToolTest, TabGoesToTheTapeAndBackToANewLine) {
 }
 
 TEST_F(CalculatorToolTest, EscInTheTapeAndARightClickCloseTheCalculator) {
-    Script = {[] { Keys({Up, Esc}); }, [] { Keys({Esc}); }};
+    script.Set({[] { Keys({Up, Esc}); }, [] { Keys({Esc}); }});
     RunCalculator(clipboard);
-    Script = {[] { QueueMouseClick(10, 10, true); }, [] { Keys({Esc}); }};
+    script.Set({[] { QueueMouseClick(10, 10, true); }, [] { Keys({Esc}); }});
     RunCalculator(clipboard);
     EXPECT_EQ(Clipboard(), std::vector<std::string>{"kept"});
 }

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <deque>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "datafile/settings.h"
+#include "idlescript.h"
 #include "modempty.h"
 #include "platform/headless.h"
 #include "platform/report.h"
@@ -34,13 +33,6 @@ TEST(SuggestedNumber, TheNumberAroundTheCursor) {
     for (const Case& c : cases) EXPECT_EQ(SuggestedNumber(c.line, c.col), Text(c.number)) << ToUtf8(c.line) << " @" << c.col;
 }
 
-std::deque<std::function<void()>> Script;
-void NextStep() {
-    if (Script.empty()) return;
-    auto step = std::move(Script.front());
-    Script.pop_front();
-    step();
-}
 std::vector<Text> Warnings;
 std::string ScreenText() {
     std::string all;
@@ -57,22 +49,20 @@ protected:
         setenv("QUIRLS_COM2", "/nonexistent/quirls-modem", 1);
         Settings = SettingsRecord::Defaults();
         Settings.DialerPort = 1;
-        Script.clear();
         Warnings.clear();
-        SetDialogIdle(NextStep);
         SetWarningHandler([](const Text& t) { Warnings.push_back(t); });
     }
     void TearDown() override {
-        EXPECT_TRUE(Script.empty());
+        EXPECT_TRUE(script.Done());
         EXPECT_FALSE(KeyWaiting());
         ClearInputQueue();
-        SetDialogIdle(nullptr);
         SetWarningHandler(nullptr);
         unsetenv("QUIRLS_COM1");
         unsetenv("QUIRLS_COM2");
         Settings = SettingsRecord::Defaults();
     }
     testing::ModemPty modem;
+    testing::IdleScript script;
 };
 
 TEST_F(DialerTest, ModemGetsInitThenDialThenInitAgainOnConfirmation) {
@@ -80,12 +70,12 @@ TEST_F(DialerTest, ModemGetsInitThenDialThenInitAgainOnConfirmation) {
     QueueKeys("5551234");
     QueueKey("\r");
     QueueKey("\r");
-    Script = {[&] {
+    script.Set({[&] {
         beforeConfirm = modem.ReadUntil("ATDP", 5000);
         beforeConfirm += modem.Read(200);
         screen = ScreenText();
         QueueKey("\r");
-    }};
+    }});
     RunDialer("");
     EXPECT_EQ(beforeConfirm, "ATZ\rATDP5551234;\r");
     EXPECT_EQ(modem.Read(2000), "ATZ\r");
@@ -97,8 +87,8 @@ TEST_F(DialerTest, NumberIsSentExactlyAsEnteredWithTheSetUpStrings) {
     Settings.ModemInit = "AT&F";
     Settings.ModemDial = "ATDT";
     std::string screen;
-    Script = {[&] { screen = ScreenText(); QueueKey("\r"); QueueKey("\r"); },   // the dialog as suggested
-              [&] { QueueKey("\r"); }};
+    script.Set({[&] { screen = ScreenText(); QueueKey("\r"); QueueKey("\r"); },   // the dialog as suggested
+              [&] { QueueKey("\r"); }});
     RunDialer("(555) 123-4567");
     EXPECT_NE(screen.find("Auto dialer"), std::string::npos) << screen;
     EXPECT_NE(screen.find("(555) 123-4567"), std::string::npos) << screen;
@@ -110,7 +100,7 @@ TEST_F(DialerTest, FieldTakesTwentyCharacters) {
     QueueKeys("12345678901234567890");   // the suggestion's 16 and 4 more fit
     QueueKey("\r");
     QueueKey("\r");
-    Script = {[] { QueueKey("\r"); }};
+    script.Set({[] { QueueKey("\r"); }});
     RunDialer("0044 20 7946 095");
     EXPECT_EQ(modem.Read(2000), "ATZ\rATDP0044 20 7946 0951234;\rATZ\r");
 }
@@ -138,7 +128,7 @@ TEST_F(DialerTest, ThirdAndFourthPortsAreAccepted) {
     Settings.DialerPort = 4;
     QueueKey("\r");
     QueueKey("\r");
-    Script = {[] { QueueKey("\r"); }};
+    script.Set({[] { QueueKey("\r"); }});
     RunDialer("1");
     unsetenv("QUIRLS_COM4");
     EXPECT_EQ(modem.Read(2000), "ATZ\rATDP1;\rATZ\r");
@@ -149,7 +139,7 @@ TEST_F(DialerTest, PortThatCannotBeOpenedIsNamedAndTheSequenceEnds) {
     std::string screen;
     QueueKey("\r");
     QueueKey("\r");
-    Script = {[&] { screen = ScreenText(); QueueKey("\r"); }};
+    script.Set({[&] { screen = ScreenText(); QueueKey("\r"); }});
     RunDialer("5551234");
     EXPECT_NE(screen.find("COM2: /nonexistent/quirls-modem could not be"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Pick OK"), std::string::npos) << screen;

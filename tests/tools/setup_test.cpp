@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,14 +12,12 @@
 #include "datafile/settings.h"
 #include "platform/country.h"
 #include "platform/headless.h"
-#include "platform/report.h"
+#include "tests/datafile/fixture.h"
 #include "tools/setup.h"
 #include "tui/dialog.h"
 
 namespace quirls {
 namespace {
-
-namespace fs = std::filesystem;
 
 const KeyText Enter = "\r";
 const KeyText Esc = "\x1b";
@@ -32,7 +27,6 @@ const KeyText Backspace = "\b";
 const KeyText F1 = ExtendedKey(ScanF1);
 const KeyText CtrlY = "\x19";
 
-std::vector<Text> Warnings;
 std::vector<Text> Shot;
 void TakeShot(const Text&) {
     Shot.clear();
@@ -51,20 +45,15 @@ void Tabs(int n) {
 // Enter leaves a field for the OK/Cancel bar, where a second Enter is OK.
 void Ok() { Keys({Enter, Enter}); }
 
-class SetupTest : public ::testing::Test {
+class SetupTest : public testing::TempDirTest {
 protected:
     void SetUp() override {
+        TempDirTest::SetUp();
         StartHeadless();
-        dir = fs::temp_directory_path() / ("quirls-setup-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        file = (dir / "QUIRLS.DAT").string();
+        file = Path("QUIRLS.DAT");
         CreateDataFile(file);
         ASSERT_EQ(OpenDataFile(file), 0);
-        Warnings.clear();
         Shot.clear();
-        SetWarningHandler([](const Text& text) { Warnings.push_back(text); });
         SetDialogHelp(TakeShot);
         SetMultitaskerQuery([] { return false; });
         Country = CountryInfo{};
@@ -74,18 +63,14 @@ protected:
         ClearInputQueue();
         SetMultitaskerQuery(nullptr);
         SetDialogHelp(nullptr);
-        SetWarningHandler(nullptr);
         CloseDataFile();
         Country = CountryInfo{};
-        fs::remove_all(dir);
+        TempDirTest::TearDown();
     }
     bool FileHolds(const Text& what) {
-        std::ifstream in(file, std::ios::binary);
-        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::vector<std::uint8_t> w(what.bytes().begin(), what.bytes().end());
+        std::vector<std::uint8_t> bytes = testing::ReadAll(file), w(what.bytes().begin(), what.bytes().end());
         return std::search(bytes.begin(), bytes.end(), w.begin(), w.end()) != bytes.end();
     }
-    fs::path dir;
     std::string file;
 };
 
@@ -102,7 +87,7 @@ TEST_F(SetupTest, OptionsVideoTakesEffectAtOnceAndColorsOnlyWarn) {
     EXPECT_EQ(Settings.BiosVideo, 1);
     EXPECT_FALSE(DirectVideoSetting());
     EXPECT_EQ(Settings.Colors, 1);
-    EXPECT_EQ(Warnings, std::vector<Text>{"Restart to view new colors"});
+    EXPECT_EQ(testing::Warnings(), std::vector<std::string>{"Restart to view new colors"});
 }
 
 TEST_F(SetupTest, OptionsWarnWhenAlarmIsOnWithoutTheStartupCheck) {
@@ -111,14 +96,14 @@ TEST_F(SetupTest, OptionsWarnWhenAlarmIsOnWithoutTheStartupCheck) {
     Ok();
     SetupQuirlsDialog();
     EXPECT_EQ(Settings.AlarmOnDue, 1);
-    EXPECT_EQ(Warnings, std::vector<Text>{"Alarm works best with Check Reminders ON"});
+    EXPECT_EQ(testing::Warnings(), std::vector<std::string>{"Alarm works best with Check Reminders ON"});
 
-    Warnings.clear();
+    testing::Warnings().clear();
     Keys({Space});   // "Check for reminders at startup" on as well: no warning
     Ok();
     SetupQuirlsDialog();
     EXPECT_EQ(Settings.CheckReminders, 1);
-    EXPECT_TRUE(Warnings.empty());
+    EXPECT_TRUE(testing::Warnings().empty());
 }
 
 TEST_F(SetupTest, OptionsEscapePutsEveryFieldBack) {
@@ -129,7 +114,7 @@ TEST_F(SetupTest, OptionsEscapePutsEveryFieldBack) {
     Settings.Encode(a);
     before.Encode(b);
     EXPECT_TRUE(std::equal(a, a + SettingsRecordSize, b));
-    EXPECT_TRUE(Warnings.empty());
+    EXPECT_TRUE(testing::Warnings().empty());
     EXPECT_TRUE(DirectVideoSetting());
 }
 
