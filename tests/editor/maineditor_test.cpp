@@ -175,8 +175,8 @@ TEST_F(MainEditorTest, ImportDropsAByteOrderMarkAndTakesUtf8First) {
 }
 
 TEST_F(MainEditorTest, ALargeFileIsReadAsAStreamAndEscStopsIt) {
-    // 48 MB of text: the import stops at the heap budget, holding a few MB at most; the
-    // file is never read whole.
+    // 48 MB of text: the import stops at the heap budget, holding little; the file is never
+    // read whole.
     std::string block;
     for (int i = 0; i < 1000; ++i) block += "a line of an enormous text file, number " + std::to_string(i) + "\n";
     fs::path big = dir / "big.txt";
@@ -184,6 +184,9 @@ TEST_F(MainEditorTest, ALargeFileIsReadAsAStreamAndEscStopsIt) {
         std::ofstream out(big, std::ios::binary);
         while (out.tellp() < 48 * 1024 * 1024) out << block;
     }
+    // A heap budget of 1 MiB for the text: what the editor keeps stays small beside the
+    // file, also with a sanitizer's overhead on every line.
+    SetHeapBudget(HeapCharged() + 1024 * 1024);
     ResetPeakMemory();
     long before = PeakMemoryKb();
     ed->ImportNamed(Text::FromBytes(big.string()));
