@@ -59,7 +59,7 @@ void BenchImport(const fs::path& dir) {
         SetHeapBudget(256u * 1024 * 1024);
         warningsShown = 0;
         auto start = Clock::now();
-        TheMainEditor->ImportNamed(Text::FromBytes(file.string()));
+        TheMainEditor->ImportNamed(file.string());
         TheMainView->Flush();
         times.push_back(Ms(start));
         lines = TheQuirlText->LineCount();
@@ -72,7 +72,7 @@ void BenchImport(const fs::path& dir) {
     // The same file under the default 4 MiB budget: the import stops at the memory guard.
     Fresh();
     auto start = Clock::now();
-    TheMainEditor->ImportNamed(Text::FromBytes(file.string()));
+    TheMainEditor->ImportNamed(file.string());
     double ms = Ms(start);
     std::printf("import 5 MB, default heap budget              %8.1f ms  (%d lines before the 10,240-byte "
                 "reserve stopped it)\n",

@@ -46,8 +46,8 @@ int main() {
     t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) {
         QueueKey(KeyEsc);
-        Text chosen;
-        PickFile(TextFromPath(mask), chosen);
+        std::string chosen;
+        PickFile(mask, chosen);
     }
     double openMs = Ms(std::chrono::steady_clock::now() - t0) / rounds;
 
@@ -56,8 +56,8 @@ int main() {
     QueueKey(KeyEsc);
     std::size_t before = bytesSent;
     t0 = std::chrono::steady_clock::now();
-    Text chosen;
-    PickFile(TextFromPath(mask), chosen);
+    std::string chosen;
+    PickFile(mask, chosen);
     double pageMs = (Ms(std::chrono::steady_clock::now() - t0) - openMs) / moves;
     double pageBytes = static_cast<double>(bytesSent - before) / moves;
 

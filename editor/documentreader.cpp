@@ -26,43 +26,6 @@ constexpr std::size_t MaxPlainChunk = 4096;
 constexpr char CR = '\r';
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
-class FileSource : public ByteSource {
-public:
-    explicit FileSource(const std::string& path) {
-        if (OpenRegularFile(path, handle_) == DosOk) size_ = quirls::FileSize(handle_);
-        if (size_ < 0) size_ = 0;
-    }
-    ~FileSource() override { CloseFile(handle_); }
-    std::size_t Read(char* out, std::size_t count) override {
-        if (!handle_.IsOpen()) return 0;
-        long n = ReadFile(handle_, out, count);
-        return n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    std::int64_t Size() const override { return size_; }
-    bool Rewind() override { return handle_.IsOpen() && SeekFile(handle_, 0); }
-
-private:
-    FileHandle handle_;
-    std::int64_t size_ = 0;
-};
-
-class MemorySource : public ByteSource {
-public:
-    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-    std::size_t Read(char* out, std::size_t count) override {
-        std::size_t n = std::min(count, bytes_.size() - pos_);
-        std::memcpy(out, bytes_.data() + pos_, n);
-        pos_ += n;
-        return n;
-    }
-    std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
-    bool Rewind() override { pos_ = 0; return true; }
-
-private:
-    std::string bytes_;
-    std::size_t pos_ = 0;
-};
-
 unsigned Word16(const unsigned char* b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 
 }  // namespace
@@ -129,8 +92,8 @@ DocumentKind DocumentReader::Recognise(std::string_view head, std::int64_t fileS
 
 // --- Opening -----------------------------------------------------------------------------
 
-DocumentReader::DocumentReader(const std::string& path, DocumentKind kind)
-    : source_(std::make_unique<FileSource>(path)) {
+DocumentReader::DocumentReader(const std::string& path, DocumentKind kind) : source_(OpenFileSource(path)) {
+    if (!source_) source_ = MemorySource(std::string());
     Start(kind);
 }
 
@@ -139,7 +102,7 @@ DocumentReader::DocumentReader(std::unique_ptr<ByteSource> source, DocumentKind 
 }
 
 std::unique_ptr<DocumentReader> DocumentReader::FromBytes(std::string_view bytes, DocumentKind kind) {
-    return std::make_unique<DocumentReader>(std::make_unique<MemorySource>(bytes), kind);
+    return std::make_unique<DocumentReader>(MemorySource(std::string(bytes)), kind);
 }
 
 DocumentReader::~DocumentReader() = default;

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bytesource.h"
 #include "platform/text.h"
 
 namespace quirls {
@@ -34,17 +35,6 @@ enum class DocumentKind : std::uint8_t {
 };
 
 inline constexpr std::size_t DocumentLineLength = 78;
-
-// Where the reader takes its bytes from: a file, or bytes in memory (tests, fuzzing).
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    // Up to `count` bytes into `out`; 0 at the end (or on a read error).
-    virtual std::size_t Read(char* out, std::size_t count) = 0;
-    virtual std::int64_t Size() const = 0;
-    // Back to the first byte (for reading after recognition).
-    virtual bool Rewind() = 0;
-};
 
 class DocumentReader {
 public:

@@ -22,11 +22,17 @@ namespace {
 
 constexpr std::int32_t MainReserve = 10240;
 constexpr std::size_t MaxTextFileName = 79;
+
+// The file name of the import and the write, remembered between the two and across runs.
+RememberedFileName& TextFile() {
+    static RememberedFileName name(Settings.TextFileName, MaxTextFileName);
+    return name;
+}
 constexpr int PaletteEditorText = 0;
 constexpr int PaletteEditorBlock = 4;
 
 // The file name dialogs of the import and the write: a title, "File name:" and the field.
-bool AskFileName(const Text& title, Text& name, const Text& helpKey) {
+bool AskFileName(const Text& title, std::string& name, const Text& helpKey) {
     Dialog dlg(40, 10);
     dlg.WriteAt(2, 1, title);
     dlg.WriteAt(2, 3, "File name:");
@@ -73,9 +79,9 @@ MainEditor::MainEditor(QuirlText* text, TextView* mainView, ScreenArea* keyLine)
     : Editor(text, mainView, MainReserve), quirl(text), keyLine(keyLine) {
     clipView = std::make_unique<ClipboardView>(3, 1, ScreenCols - 1, ScreenRows - 4, PaletteAttr(PaletteEditorText), 0x07);
     clipEditor = std::make_unique<ClipboardEditor>(clipboard.get(), clipView.get(), MainReserve);
-    askImportName = [](Text& name) { return AskFileName("Import text file to cursor", name, "Ed1"_help); };
+    askImportName = [](std::string& name) { return AskFileName("Import text file to cursor", name, "Ed1"_help); };
     askImportProgram = [] { return AskProgramImport(); };
-    askWriteName = [](Text& name) { return AskFileName("Write marked block to text file", name, Text()); };
+    askWriteName = [](std::string& name) { return AskFileName("Write marked block to text file", name, Text()); };
     askFindText = [](Text& text) { return AskFind(text); };
 }
 
@@ -142,10 +148,10 @@ void MainEditor::WriteBlockCommand() {
         return;
     }
     if (buffer->blockEndLine == 0) buffer->SetBlockEnd(line, col);
-    Text name = Settings.TextFileName;
+    std::string name = TextFile().Get();
     if (askWriteName && askWriteName(name) && !name.empty()) {
         if (!quirl->WriteBlock(name)) ReportWarning("Failure writing ASCII file!");
-        Settings.TextFileName = name.substr(0, MaxTextFileName);
+        TextFile().Set(name);
     }
     EndBlock();
 }
@@ -175,21 +181,21 @@ void MainEditor::ViewClipboardCommand() {
 
 void MainEditor::ImportCommand() {
     if (readOnly) return;
-    Text name = Settings.TextFileName;
+    std::string name = TextFile().Get();
     if (!askImportName || !askImportName(name)) return;
     ImportNamed(name);
 }
 
-void MainEditor::ImportNamed(Text name) {
+void MainEditor::ImportNamed(std::string name) {
     if (readOnly) return;
     // Only the test is made on the upper-cased name: file names keep their case here.
-    Text upper = UpperCase(name);
+    Text upper = UpperCase(Text::FromBytes(name));
     if (upper.find(Text(".EXE")) != std::string::npos || upper.find(Text(".COM")) != std::string::npos) {
         if (!askImportProgram || !askImportProgram()) return;
     }
     if (name.empty()) return;
     if (!quirl->ImportFile(name, line, col)) ReportWarning("Failure reading ASCII file!");
-    Settings.TextFileName = name.substr(0, MaxTextFileName);
+    TextFile().Set(name);
     // The import runs after its key went through HandleKey: the modified mark is brought
     // up to date here, not at the next key.
     AfterKey();

@@ -57,8 +57,9 @@ public:
     void FindCommand();
 
     // The import with its file name already chosen (the dialog's steps 2 to 5): asks about
-    // ".EXE"/".COM" names, imports at the cursor, warns on failure, remembers the name.
-    void ImportNamed(Text name);
+    // ".EXE"/".COM" names, imports at the cursor, warns on failure, remembers the name. The
+    // name is the path as the file system has it.
+    void ImportNamed(std::string name);
 
     QuirlText* quirl;
     ScreenArea* keyLine;
@@ -68,9 +69,9 @@ public:
 
     // The dialogs the commands open; the program's forms by default. Tests replace them.
     // Each returns false for Esc or Cancel.
-    std::function<bool(Text& name)> askImportName;
+    std::function<bool(std::string& name)> askImportName;
     std::function<bool()> askImportProgram;   // "Might be a Program file, import anyway?"
-    std::function<bool(Text& name)> askWriteName;
+    std::function<bool(std::string& name)> askWriteName;
     std::function<bool(Text& text)> askFindText;
 };
 

@@ -26,19 +26,19 @@ constexpr std::size_t WriteBufferSize = 4096;
 // Progress is redrawn after this many lines (the bar moves by whole columns anyway).
 constexpr int ProgressEvery = 256;
 
-std::string SystemPath(const Text& name) { return FullPath(PathFromText(name)); }
+std::string SystemPath(const std::string& name) { return FullPath(name); }
 
 std::int32_t ProgressFigure(std::int64_t bytes) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(bytes, std::numeric_limits<std::int32_t>::max()));
 }
 
-// The Unable-to-open warning. (The group files say the same through notes/groupfile.h,
-// which sits above this layer.)
-Text UnableToOpen(const Text& name) { return Text("Unable to open file \"") + name + "\"!"; }
+// The Unable-to-open warning, with the name as the program shows it. (The group files say
+// the same through notes/groupfile.h, which sits above this layer.)
+Text UnableToOpen(const std::string& name) { return Text("Unable to open file \"") + ShowPath(name).shown + "\"!"; }
 
 }  // namespace
 
-bool QuirlText::ImportFile(const Text& name, int line, int col) {
+bool QuirlText::ImportFile(const std::string& name, int line, int col) {
     std::string path = SystemPath(name);
     FileHandle probe;
     if (OpenRegularFile(path, probe) != DosOk) {
@@ -114,7 +114,7 @@ bool QuirlText::ImportFile(const Text& name, int line, int col) {
     return ok;
 }
 
-bool QuirlText::WriteBlock(const Text& name) {
+bool QuirlText::WriteBlock(const std::string& name) {
     FileHandle file;
     if (CreateFile(SystemPath(name), file) != DosOk) {
         ReportWarning(UnableToOpen(name));

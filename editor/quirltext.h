@@ -24,9 +24,9 @@ public:
 
     // Imports at (line, col): the imported text starts on an empty line, before the line's
     // text when col is 1, between its two halves otherwise.
-    bool ImportFile(const Text& name, int line, int col) override;
+    bool ImportFile(const std::string& name, int line, int col) override;
     // Writes the marked block (extent as the block commands take it).
-    bool WriteBlock(const Text& name) override;
+    bool WriteBlock(const std::string& name) override;
 
     // Where the body was last loaded from or saved to; 0 for a text never stored.
     std::int32_t bodyPosition = 0;

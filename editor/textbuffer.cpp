@@ -79,11 +79,11 @@ TextBuffer::TextBuffer(int width) : width_(width) {}
 
 TextBuffer::~TextBuffer() = default;
 
-bool TextBuffer::ImportFile(const Text&, int, int) {
+bool TextBuffer::ImportFile(const std::string&, int, int) {
     ReportFatal("ImportFile is not available for this text");
 }
 
-bool TextBuffer::WriteBlock(const Text&) {
+bool TextBuffer::WriteBlock(const std::string&) {
     ReportFatal("WriteBlock is not available for this text");
 }
 

@@ -69,9 +69,10 @@ public:
     TextBuffer(const TextBuffer&) = delete;
     TextBuffer& operator=(const TextBuffer&) = delete;
 
-    // Implemented by the quirl's text; the base versions are a programming error.
-    virtual bool ImportFile(const Text& name, int line, int col);
-    virtual bool WriteBlock(const Text& name);
+    // Implemented by the quirl's text; the base versions are a programming error. The name
+    // is the path as the file system has it (platform/files.h).
+    virtual bool ImportFile(const std::string& name, int line, int col);
+    virtual bool WriteBlock(const std::string& name);
 
     // Disposes every line (and forgets the block); Reset forgets the state as well.
     void Clear();

@@ -37,6 +37,8 @@ constexpr std::int64_t ImportDiskReserve = 10240;
 constexpr std::size_t ExportBufferSize = 4096;
 // The recognition of word-processor files looks at this many bytes.
 constexpr std::size_t RecognitionBytes = 2000;
+// The settings record's field for the group file name holds this many characters.
+constexpr std::size_t MaxGroupFileName = 80;
 
 // Buffered writes to the export file; after the first failure nothing more is written.
 // The file is made with an exclusive create, so a file that appears between the test for
@@ -79,46 +81,28 @@ public:
     explicit DocumentLineSource(std::unique_ptr<DocumentReader> reader) : reader_(std::move(reader)) {}
     bool AtEnd() const override { return reader_->AtEnd(); }
     Text ReadLine(bool) override { return reader_->ReadLine(); }
+    void SetReadCheck(ReadCheck check) override { reader_->SetReadCheck(std::move(check)); }
 
 private:
     std::unique_ptr<DocumentReader> reader_;
 };
 
-// A head of a file that is UTF-8 (allowing a character cut at its end) is plain text: the
-// word-processor formats are byte formats that are never valid UTF-8, but the UTF-8 form of
-// some letters (ï, î) holds the bytes that would count as XyWrite's « and ».
-bool HeadIsUtf8(std::string_view head) {
-    for (std::size_t cut = 0; cut < 4 && cut <= head.size(); ++cut) {
-        if (IsValidUtf8(head.substr(0, head.size() - cut))) return true;
+// The line source for a file's bytes, read as a stream: the document reader's recognition
+// decides between plain text (UTF-8 text first) and a word processor's document.
+std::unique_ptr<GroupLineSource> SourceFor(std::unique_ptr<ByteSource> bytes) {
+    std::string head(RecognitionBytes, '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+        std::size_t n = bytes->Read(head.data() + got, head.size() - got);
+        if (n == 0) break;
+        got += n;
     }
-    return false;
-}
-
-std::unique_ptr<GroupLineSource> SourceFor(std::string bytes) {
-    std::string_view head = std::string_view(bytes).substr(0, RecognitionBytes);
-    DocumentKind kind = HeadIsUtf8(head)
-                            ? DocumentKind::PlainText
-                            : DocumentReader::Recognise(head, static_cast<std::int64_t>(bytes.size()));
+    head.resize(got);
+    DocumentKind kind = DocumentReader::Recognise(head, std::max<std::int64_t>(bytes->Size(), static_cast<std::int64_t>(got)));
+    bytes->Rewind();
     if (kind == DocumentKind::PlainText || kind == DocumentKind::Unknown)
         return std::make_unique<GroupTextSource>(std::move(bytes));
-    return std::make_unique<DocumentLineSource>(DocumentReader::FromBytes(bytes, kind));
-}
-
-// Reads a whole file; false when it cannot be opened or read (a directory included).
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    FileHandle file;
-    if (OpenFile(path, OpenMode::ReadOnly, file) != DosOk) return false;
-    bytes.clear();
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        long got = ReadFile(file, buffer, sizeof buffer);
-        if (got < 0) { ok = false; break; }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    CloseFile(file);
-    return ok;
+    return std::make_unique<DocumentLineSource>(std::make_unique<DocumentReader>(std::move(bytes), kind));
 }
 
 // An unknown figure (-1) neither stops the import nor counts as running out.
@@ -183,12 +167,27 @@ Text UnableToOpenText(const Text& fileName) {
     return Text("Unable to open file ") + '"' + fileName + '"' + '!';
 }
 
+Text UnableToOpenText(const std::string& path) { return UnableToOpenText(ShowPath(path).shown); }
+
+namespace {
+
+// The file name of the export and the import, remembered between the two and across runs.
+RememberedFileName& GroupFile() {
+    static RememberedFileName name(Settings.GroupFileName, MaxGroupFileName);
+    return name;
+}
+
+}  // namespace
+
 // --- Export -----------------------------------------------------------------------
 
 bool WriteGroupFile(const Text& fileName, const Text& separator, bool withSettings) {
+    return WriteGroupFile(PathFromText(fileName), separator, withSettings);
+}
+
+bool WriteGroupFile(const std::string& path, const Text& separator, bool withSettings) {
     Group& group = TheGroup();
-    if (fileName.empty() || group.MemberCount() == 0) return false;
-    std::string path = PathFromText(fileName);
+    if (path.empty() || group.MemberCount() == 0) return false;
     FileHandle probe;
     if (OpenFile(path, OpenMode::ReadOnly, probe) == DosOk || FileExists(path)) {
         CloseFile(probe);
@@ -197,7 +196,7 @@ bool WriteGroupFile(const Text& fileName, const Text& separator, bool withSettin
     }
     ExportWriter writer;
     if (int error = writer.Create(path); error != 0) {
-        ReportWarning(error == DosFileExists ? Text("File already exists.  Aborting.") : UnableToOpenText(fileName));
+        ReportWarning(error == DosFileExists ? Text("File already exists.  Aborting.") : UnableToOpenText(path));
         return false;
     }
 
@@ -225,7 +224,7 @@ bool WriteGroupFile(const Text& fileName, const Text& separator, bool withSettin
 }
 
 void ExportGroup() {
-    Text fileName = Settings.GroupFileName;
+    std::string fileName = GroupFile().Get();
     Text separator = Settings.Separator;
     std::uint8_t withSettings = 0;
     std::uint8_t choice = 0;
@@ -247,25 +246,51 @@ void ExportGroup() {
     }
     if (fileName.empty() || TheGroup().MemberCount() == 0) return;
     if (!WriteGroupFile(fileName, separator, withSettings != 0)) return;
-    Settings.GroupFileName = fileName;
+    GroupFile().Set(fileName);
     Settings.Separator = separator;
 }
 
 // --- Import -----------------------------------------------------------------------
 
+namespace {
+
+// Reads the quirls of one source into new quirls; false when the user stopped it with Esc
+// (the quirls read so far stay, the one being read is saved as far as it came).
+bool ImportFromSource(GroupLineSource& source, const Text& separator, bool includeSeparator, bool readSettings) {
+    bool stopped = false;
+    source.SetReadCheck([&](std::int64_t) {
+        if (Ui().EscapeWaiting()) stopped = true;
+        return !stopped;
+    });
+    ImportQuirls(source, separator, includeSeparator, readSettings);
+    return !stopped;
+}
+
+}  // namespace
+
 void ImportGroupFile(const Text& fileName, const Text& separator, bool includeSeparator,
                      bool readSettings) {
-    std::string bytes;
-    if (!ReadWholeFile(PathFromText(fileName), bytes)) {
-        ReportWarning(UnableToOpenText(fileName));
-        return;
+    ImportGroupFile(PathFromText(fileName), separator, includeSeparator, readSettings);
+}
+
+bool ImportGroupFile(const std::string& path, const Text& separator, bool includeSeparator,
+                     bool readSettings) {
+    std::unique_ptr<ByteSource> bytes = OpenFileSource(path);
+    if (!bytes) {
+        ReportWarning(UnableToOpenText(path));
+        return true;
     }
-    ImportGroupText(std::move(bytes), separator, includeSeparator, readSettings);
+    std::unique_ptr<GroupLineSource> source = SourceFor(std::move(bytes));
+    return ImportFromSource(*source, separator, includeSeparator, readSettings);
 }
 
 void ImportGroupText(std::string bytes, const Text& separator, bool includeSeparator,
                      bool readSettings) {
-    std::unique_ptr<GroupLineSource> source = SourceFor(std::move(bytes));
+    std::unique_ptr<GroupLineSource> source = SourceFor(MemorySource(std::move(bytes)));
+    ImportFromSource(*source, separator, includeSeparator, readSettings);
+}
+
+void ImportQuirls(GroupLineSource& source, const Text& separator, bool includeSeparator, bool readSettings) {
     GroupReadOptions options{separator, includeSeparator, readSettings};
     Group& group = TheGroup();
     EditorLink& editor = TheEditorLink();
@@ -279,14 +304,14 @@ void ImportGroupText(std::string bytes, const Text& separator, bool includeSepar
     // A save leaves the quirl settings at their defaults; only the first quirl and one after
     // a blank quirl need them set here.
     bool freshSettings = false;
-    while (!source->AtEnd()) {
+    while (!source.AtEnd()) {
         GroupQuirlEnd end;
         {
             Ui().OpenStatus("Reading...");
             if (!freshSettings) CurrentQuirlSettings.Init();
             freshSettings = false;
             lines.clear();
-            end = ReadGroupQuirl(*source, options, CurrentQuirlSettings, lines, memoryLow);
+            end = ReadGroupQuirl(source, options, CurrentQuirlSettings, lines, memoryLow);
             editor.ClearText();
             for (const Text& line : lines) {
                 if (!editor.AppendLine(line)) {
@@ -320,7 +345,12 @@ void ImportGroupText(std::string bytes, const Text& separator, bool includeSepar
 
 bool ImportMatchingFiles(const Text& fileName, const Text& separator, bool includeSeparator,
                          bool readSettings) {
-    std::string pattern = FullPath(PathFromText(fileName));
+    return ImportMatchingFiles(PathFromText(fileName), separator, includeSeparator, readSettings);
+}
+
+bool ImportMatchingFiles(const std::string& fileName, const Text& separator, bool includeSeparator,
+                         bool readSettings) {
+    std::string pattern = FullPath(fileName);
     std::string directory = DirectoryOf(pattern);
     std::vector<DirEntry> entries;
     std::vector<std::string> files;
@@ -330,7 +360,7 @@ bool ImportMatchingFiles(const Text& fileName, const Text& separator, bool inclu
             if (entry.attributes & AttrDirectory) continue;
             files.push_back(directory + entry.name);
             FileHandle probe;
-            if (!anyReadable && OpenFile(files.back(), OpenMode::ReadOnly, probe) == DosOk) {
+            if (!anyReadable && OpenRegularFile(files.back(), probe) == DosOk) {
                 CloseFile(probe);
                 anyReadable = true;
             }
@@ -359,16 +389,18 @@ bool ImportMatchingFiles(const Text& fileName, const Text& separator, bool inclu
         }
     }
 
+    // Each matching file by the name the directory holds, so a name that CP437 cannot show
+    // is opened as it is; Esc stops the whole import.
     for (const std::string& file : files) {
         if (!DiskHasRoom()) break;
-        ImportGroupFile(TextFromPath(file), separator, includeSeparator, readSettings);
+        if (!ImportGroupFile(file, separator, includeSeparator, readSettings)) break;
     }
     if (DiskRanOut()) ReportWarning("Ran out of disk space!");
     return true;
 }
 
 void ImportGroup() {
-    Text fileName = Settings.GroupFileName;
+    std::string fileName = GroupFile().Get();
     Text separator = Settings.Separator;
     std::uint8_t includeSeparator = Settings.IncludeSeparator;
     std::uint8_t readSettings = 1;
@@ -394,7 +426,7 @@ void ImportGroup() {
     }
     if (fileName.empty() || separator.empty()) return;
     ImportMatchingFiles(fileName, separator, includeSeparator != 0, readSettings != 0);
-    Settings.GroupFileName = fileName;
+    GroupFile().Set(fileName);
     Settings.Separator = separator;
     FlushDataFile();
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "notes/grouptext.h"
 #include "platform/text.h"
 
 namespace quirls {
@@ -21,26 +22,38 @@ void ImportGroup();
 // ("File already exists.  Aborting.") and one that cannot be created ("Unable to open file");
 // a write that fails ends the file silently after the last complete quirl. False when
 // nothing was written.
+// The file names of these calls are paths as the file system has them; the forms with a
+// Text take a name typed in the program (CP437).
+bool WriteGroupFile(const std::string& path, const Text& separator, bool withSettings);
 bool WriteGroupFile(const Text& fileName, const Text& separator, bool withSettings);
 
 // Everything the import does after its dialog: the files matching `fileName` (wild cards in
 // its last component), the question about text in the New record, each file in turn while
 // the data file's drive has room. False when nothing matched (after the warning) or the
 // user chose Abort.
+bool ImportMatchingFiles(const std::string& fileName, const Text& separator, bool includeSeparator,
+                         bool readSettings);
 bool ImportMatchingFiles(const Text& fileName, const Text& separator, bool includeSeparator,
                          bool readSettings);
 
 // Reads one file and saves every non-blank quirl in it as a new quirl. The New record is
-// empty on entry and is left empty. A file that cannot be opened gives the "Unable to open
-// file" warning and adds nothing.
+// empty on entry and is left empty. A file that cannot be opened as a regular file (also a
+// FIFO or a device) gives the "Unable to open file" warning and adds nothing. The file is
+// read as a stream, in memory that does not grow with it; Esc while it is read stops the
+// import, keeping the quirls read so far (the path form then answers false).
+bool ImportGroupFile(const std::string& path, const Text& separator, bool includeSeparator,
+                     bool readSettings);
 void ImportGroupFile(const Text& fileName, const Text& separator, bool includeSeparator,
                      bool readSettings);
 
-// ImportGroupFile on the bytes of a file already read.
+// ImportGroupFile on bytes in memory.
 void ImportGroupText(std::string bytes, const Text& separator, bool includeSeparator,
                      bool readSettings);
+// The quirls of a line source, each saved as a new quirl (what ImportGroupFile does).
+void ImportQuirls(GroupLineSource& source, const Text& separator, bool includeSeparator, bool readSettings);
 
-// The warning text for a file that cannot be opened or created.
+// The warning text for a file that cannot be opened or created (a path: as it is shown).
 Text UnableToOpenText(const Text& fileName);
+Text UnableToOpenText(const std::string& path);
 
 }  // namespace quirls

@@ -20,6 +20,11 @@ namespace {
 // reader breaks such lines), and the last column a break at a blank may take.
 constexpr std::size_t ForcedBreak = 70;
 constexpr std::size_t LastBreakColumn = 78;
+// The file is read in chunks of this size; a physical line is decoded in pieces of at most
+// MaxPiece bytes, so a line without end holds no more than that.
+constexpr std::size_t ReadChunk = 16 * 1024;
+constexpr std::size_t MaxPiece = 4096;
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 void AppendLine(std::string& out, std::string_view utf8) {
     out.append(utf8);
@@ -84,48 +89,109 @@ void AppendGroupQuirl(std::string& out, const QuirlSettings& settings,
 
 // --- The line reader ----------------------------------------------------------------
 
-GroupTextSource::GroupTextSource(std::string bytes) : bytes_(std::move(bytes)) {}
+GroupTextSource::GroupTextSource(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {
+    while (window_.size() < ByteOrderMark.size() && Fill()) {}
+    if (std::string_view(window_).starts_with(ByteOrderMark)) {
+        pos_ = ByteOrderMark.size();
+        consumed_ = static_cast<std::int64_t>(pos_);
+    }
+    if (pos_ >= window_.size()) Fill();
+}
 
-bool GroupTextSource::AtEnd() const { return !carrying_ && pos_ >= bytes_.size(); }
+GroupTextSource::GroupTextSource(std::string bytes) : GroupTextSource(MemorySource(std::move(bytes))) {}
+
+bool GroupTextSource::AtEnd() const { return pending_.empty() && !lineOpen_ && pos_ >= window_.size() && sourceDone_; }
+
+// More bytes into the window (what was consumed goes first); false when none came.
+bool GroupTextSource::Fill() {
+    if (sourceDone_) return false;
+    window_.erase(0, pos_);
+    pos_ = 0;
+    std::size_t old = window_.size();
+    window_.resize(old + ReadChunk);
+    std::size_t n = source_->Read(window_.data() + old, ReadChunk);
+    window_.resize(old + n);
+    if (n == 0) sourceDone_ = true;
+    sinceCheck_ += n;
+    if (check_ && sinceCheck_ >= ReadCheckBytes) {
+        sinceCheck_ = 0;
+        if (!check_(consumed_)) stopped_ = sourceDone_ = true;
+    }
+    return n > 0;
+}
+
+// Reads on in the physical line: up to a piece of bytes, or to its end (which is consumed).
+void GroupTextSource::ReadPiece() {
+    std::string raw = std::move(partial_);
+    partial_.clear();
+    while (raw.size() < MaxPiece) {
+        if (pos_ >= window_.size() && !Fill()) {
+            lineOpen_ = false;
+            break;
+        }
+        char c = window_[pos_];
+        if (c == '\r' || c == '\n') {
+            ++pos_;
+            ++consumed_;
+            if (c == '\r' && (pos_ < window_.size() || Fill()) && window_[pos_] == '\n') {
+                ++pos_;
+                ++consumed_;
+            }
+            lineOpen_ = false;
+            break;
+        }
+        raw.push_back(c);
+        ++pos_;
+        ++consumed_;
+    }
+    if (lineRaw_) {
+        pending_ += Text::FromBytes(raw);
+        return;
+    }
+    if (lineOpen_) {
+        // A UTF-8 character cut at the piece's end waits for the rest of its bytes.
+        std::size_t lead = raw.size();
+        while (lead > 0 && raw.size() - lead < 3 && (static_cast<unsigned char>(raw[lead - 1]) & 0xC0) == 0x80) --lead;
+        if (lead > 0 && static_cast<unsigned char>(raw[lead - 1]) >= 0xC0) {
+            unsigned char first = static_cast<unsigned char>(raw[lead - 1]);
+            std::size_t need = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+            if (lead - 1 + need > raw.size()) {
+                partial_ = raw.substr(lead - 1);
+                raw.resize(lead - 1);
+            }
+        }
+    }
+    std::string cleaned;
+    cleaned.reserve(raw.size());
+    for (char c : raw) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b == '\t') cleaned.push_back(' ');
+        else if (b >= 0x20) cleaned.push_back(c);
+    }
+    pending_ += DecodeFileLine(cleaned);
+}
 
 Text GroupTextSource::ReadLine(bool raw) {
+    if (pending_.empty() && !lineOpen_) {
+        if (AtEnd()) return Text();
+        lineOpen_ = true;
+        lineRaw_ = raw;
+    }
+    while (lineOpen_ && pending_.size() <= GroupLineLength) ReadPiece();
     Text line;
-    if (carrying_) {
-        line = std::move(carry_);
-        carry_.clear();
-        carrying_ = false;
+    if (pending_.size() <= GroupLineLength) {
+        line = std::move(pending_);
+        pending_.clear();
     } else {
-        std::size_t end = bytes_.find_first_of("\r\n", pos_);
-        if (end == std::string::npos) end = bytes_.size();
-        std::string_view physical = std::string_view(bytes_).substr(pos_, end - pos_);
-        pos_ = end;
-        if (pos_ < bytes_.size()) {
-            if (bytes_[pos_] == '\r' && pos_ + 1 < bytes_.size() && bytes_[pos_ + 1] == '\n') ++pos_;
-            ++pos_;
+        // The break: the last blank at or before column 78, not column 1; otherwise column 70.
+        std::size_t cut = ForcedBreak;
+        for (std::size_t col = LastBreakColumn; col >= 2; --col) {
+            if (pending_[col - 1] == ' ') { cut = col; break; }
         }
-        if (raw) {
-            line = Text::FromBytes(physical);
-        } else {
-            std::string cleaned;
-            cleaned.reserve(physical.size());
-            for (char c : physical) {
-                unsigned char b = static_cast<unsigned char>(c);
-                if (b == '\t') cleaned.push_back(' ');
-                else if (b >= 0x20) cleaned.push_back(c);
-            }
-            line = DecodeFileLine(cleaned);
-        }
+        line = pending_.substr(0, cut);
+        pending_.erase(0, cut);
     }
-    if (line.size() <= GroupLineLength) return line;
-
-    // The break: the last blank at or before column 78, not column 1; otherwise column 70.
-    std::size_t cut = ForcedBreak;
-    for (std::size_t col = LastBreakColumn; col >= 2; --col) {
-        if (line[col - 1] == ' ') { cut = col; break; }
-    }
-    carry_ = line.substr(cut);
-    carrying_ = true;
-    line.erase(cut);
+    if (pos_ >= window_.size()) Fill();   // so that AtEnd knows
     return line;
 }
 

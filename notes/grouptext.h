@@ -13,13 +13,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "notes/quirl.h"
+#include "platform/bytesource.h"
 #include "platform/text.h"
 
 namespace quirls {
@@ -60,23 +63,44 @@ public:
     // The next line, at most GroupLineLength characters, decoded to CP437; with `raw` the
     // bytes as the file holds them (the scrambled lines of the recovery tool).
     virtual Text ReadLine(bool raw) = 0;
+    // Called with the bytes consumed after every ReadCheckBytes read from the file; when it
+    // answers false the source ends there (a long import stopped by the user).
+    using ReadCheck = std::function<bool(std::int64_t consumed)>;
+    static constexpr std::size_t ReadCheckBytes = 64 * 1024;
+    virtual void SetReadCheck(ReadCheck check) = 0;
 };
 
-// A plain text file held in memory. A physical line ends at CR LF, LF or a lone CR; a tab
-// becomes a blank; other control bytes are dropped, except in raw lines, which keep every
-// byte but the line ends. A line longer than GroupLineLength is broken at its last blank at
-// or before column 78 (column 70 when there is none), the rest following as the next lines.
+// A plain text file, read as a stream: the memory it takes does not grow with the file, nor
+// with a line. A byte-order mark at the start is dropped. A physical line ends at CR LF, LF
+// or a lone CR; a tab becomes a blank; other control bytes are dropped, except in raw lines,
+// which keep every byte but the line ends. A line longer than GroupLineLength is broken at
+// its last blank at or before column 78 (column 70 when there is none), the rest following
+// as the next lines.
 class GroupTextSource : public GroupLineSource {
 public:
+    explicit GroupTextSource(std::unique_ptr<ByteSource> source);   // from its first byte
     explicit GroupTextSource(std::string bytes);
     bool AtEnd() const override;
     Text ReadLine(bool raw) override;
+    void SetReadCheck(ReadCheck check) override { check_ = std::move(check); }
+    bool Stopped() const { return stopped_; }
 
 private:
-    std::string bytes_;
+    bool Fill();
+    void ReadPiece();
+
+    std::unique_ptr<ByteSource> source_;
+    std::string window_;       // bytes read, not yet consumed from pos_
     std::size_t pos_ = 0;
-    Text carry_;            // the unread rest of a broken line
-    bool carrying_ = false;
+    bool sourceDone_ = false;
+    bool stopped_ = false;
+    std::int64_t consumed_ = 0;
+    std::size_t sinceCheck_ = 0;
+    ReadCheck check_;
+    Text pending_;             // the decoded rest of the physical line, not yet handed out
+    std::string partial_;      // the bytes of a UTF-8 character cut at a piece's end
+    bool lineOpen_ = false;    // the physical line goes on in the file
+    bool lineRaw_ = false;
 };
 
 struct GroupReadOptions {

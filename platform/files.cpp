@@ -216,17 +216,17 @@ int OpenFile(const std::string& path, OpenMode mode, FileHandle& handle) {
 int OpenRegularFile(const std::string& path, FileHandle& handle) {
     handle.fd = -1;
     // Non-blocking, so that a FIFO without a writer does not hold the open.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = activeCalls.Open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return OpenError(path, errno);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+        activeCalls.Close(fd);
         return DosAccessDenied;
     }
     int flags = fcntl(fd, F_GETFL);
     bool locked = false;
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !TakeLock(fd, LOCK_SH, &locked)) {
-        ::close(fd);
+        activeCalls.Close(fd);
         return DosAccessDenied;
     }
     handle.fd = fd;
@@ -564,6 +564,24 @@ int OpenForAppend(const std::string& path, FileHandle& handle, bool& created, un
     ::fcntl(fd, F_SETFL, O_APPEND);
     handle.fd = fd;
     return DosOk;
+}
+
+std::string ShownPath::Path() const {
+    std::string path;
+    for (const std::string& b : bytes) path += b;
+    return path;
+}
+
+ShownPath ShowPath(const std::string& path) {
+    ShownPath shown;
+    for (std::size_t i = 0; i < path.size();) {
+        unsigned char c;
+        std::size_t len = Utf8CharAt(path, i, c);
+        shown.shown.push_back(static_cast<char>(c));
+        shown.bytes.emplace_back(path.substr(i, len));
+        i += len;
+    }
+    return shown;
 }
 
 }  // namespace quirls

@@ -151,8 +151,22 @@ std::string GetEnvironment(const std::string& name);
 // log cannot be turned into a write to another file.
 int OpenForAppend(const std::string& path, FileHandle& handle, bool& created, unsigned permissions = 0600);
 
-// CP437 program text to a system path and back (UTF-8 at the system boundary).
+// CP437 program text to a system path and back (UTF-8 at the system boundary). A name
+// with characters that CP437 lacks does not come back whole from TextFromPath: keep the
+// path itself, and show it with ShowPath.
 inline std::string PathFromText(const Text& name) { return ToUtf8(name); }
 inline Text TextFromPath(const std::string& path) { return DecodeFileLine(path); }
+
+// A file name as the program shows it, with the real name kept behind: one CP437 character
+// per character of the name ("?" for one that CP437 lacks, "Ł" in "Łódź.txt"; a byte that is
+// no UTF-8 is taken as CP437), and for each the bytes the file system has for it.
+struct ShownPath {
+    Text shown;
+    std::vector<std::string> bytes;   // one entry per character of `shown`
+    std::string Path() const;         // the bytes joined: the name as the file system has it
+    // True when the shown text is the name itself (PathFromText gives it back).
+    bool Whole() const { return PathFromText(shown) == Path(); }
+};
+ShownPath ShowPath(const std::string& path);
 
 }  // namespace quirls

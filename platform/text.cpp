@@ -144,6 +144,18 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::size_t Utf8CharAt(std::string_view utf8, std::size_t at, unsigned char& cp437) {
+    char32_t u;
+    std::size_t len = DecodeUtf8(utf8, at, u);
+    if (len == 0) {
+        cp437 = static_cast<unsigned char>(utf8[at]);
+        return 1;
+    }
+    if (u < 0x80) cp437 = static_cast<unsigned char>(u);
+    else if (!UnicodeToCp437(u, cp437)) cp437 = '?';
+    return len;
+}
+
 Text DecodeFileLine(std::string_view raw) {
     return IsValidUtf8(raw) ? FromUtf8(raw) : Text::FromBytes(raw);
 }

@@ -90,5 +90,9 @@ Text FromUtf8(std::string_view utf8);
 bool IsValidUtf8(std::string_view bytes);
 // A line read from a text file: valid UTF-8 is decoded, anything else is taken as CP437.
 Text DecodeFileLine(std::string_view raw);
+// The character at byte `at` of a UTF-8 string: its length in bytes, and in `cp437` its CP437
+// form ("?" when it has none). A byte that starts no valid character is a character of one
+// byte, taken as CP437.
+std::size_t Utf8CharAt(std::string_view utf8, std::size_t at, unsigned char& cp437);
 
 }  // namespace quirls

@@ -42,15 +42,13 @@ bool IsOneOf(const KeyText& key, std::initializer_list<const KeyText*> keys) {
 
 bool IsCtrl(const KeyText& key, char letter) { return key.size() == 1 && key[0] == letter - '@'; }
 
-bool HasWildcard(const Text& text) { return text.find('*') != std::string::npos || text.find('?') != std::string::npos; }
+bool HasWildcard(const std::string& path) { return path.find_first_of("*?") != std::string::npos; }
 
-// A text that names a directory ("/", "~/" or ending in "/") gets the match-all mask.
-Text WithMask(Text text) {
-    if (!text.empty() && text[text.size() - 1] == '/') text += '*';
-    return text;
+// A path that names a directory ("/", "~/" or ending in "/") gets the match-all mask.
+std::string WithMask(std::string path) {
+    if (!path.empty() && path.back() == '/') path += '*';
+    return path;
 }
-
-Text ExpandPath(const Text& text) { return TextFromPath(FullPath(PathFromText(text))); }
 
 }  // namespace
 
@@ -272,6 +270,15 @@ void TextField::Draw() {
 
 void TextField::Restore() { *variable_ = initial_; }
 
+void TextField::PutChar(std::size_t at, char c, bool insert) {
+    Text& text = *variable_;
+    if (insert) text.insert(at, Text(1, c));
+    else if (at < text.size()) text.at(at) = c;
+    else text += c;
+}
+
+void TextField::EraseChars(std::size_t at, std::size_t count) { variable_->erase(at, count); }
+
 void TextField::Edit(KeyText& key) {
     for (;;) {
         key = WaitForInput();
@@ -293,14 +300,14 @@ void TextField::Edit(KeyText& key) {
             const int limit = fileName_ ? static_cast<int>(MaxTextLength) : maxLength_;
             if (!InsertMode) {
                 if (cursor_ <= len) {
-                    text.at(static_cast<std::size_t>(cursor_ - 1)) = c;
+                    PutChar(static_cast<std::size_t>(cursor_ - 1), c, false);
                     ++cursor_;
                 } else if (cursor_ <= limit) {
-                    text += c;
+                    PutChar(static_cast<std::size_t>(len), c, false);
                     ++cursor_;
                 }
             } else if (len < limit) {
-                text.insert(static_cast<std::size_t>(cursor_ - 1), Text(1, c));
+                PutChar(static_cast<std::size_t>(cursor_ - 1), c, true);
                 ++cursor_;
             }
         } else if (key == KeyF1) {
@@ -332,13 +339,13 @@ void TextField::Edit(KeyText& key) {
             cursor_ = 1;
         } else if (key == KeyBackspace) {
             if (cursor_ > 1 && cursor_ <= len + 1) {
-                text.erase(static_cast<std::size_t>(cursor_ - 2), 1);
+                EraseChars(static_cast<std::size_t>(cursor_ - 2), 1);
                 --cursor_;
             }
         } else if (key == KeyDel || IsCtrl(key, 'G')) {
-            if (cursor_ <= len) text.erase(static_cast<std::size_t>(cursor_ - 1), 1);
+            if (cursor_ <= len) EraseChars(static_cast<std::size_t>(cursor_ - 1), 1);
         } else if (IsCtrl(key, 'Y')) {
-            if (cursor_ <= len) text.erase(static_cast<std::size_t>(cursor_ - 1));
+            if (cursor_ <= len) EraseChars(static_cast<std::size_t>(cursor_ - 1), std::string::npos);
         } else if (key == KeyIns) {
             InsertMode = !InsertMode;
         } else if (IsOneOf(key, {&KeyEnter, &KeyEsc, &KeyTab, &KeyShiftTab, &KeyUp, &KeyDown})) {
@@ -352,41 +359,90 @@ void TextField::Edit(KeyText& key) {
 
 // --- FileNameField ------------------------------------------------------------------------
 
-FileNameField::FileNameField(int x, int y, Text& variable, int maxLength, const Text& helpKey)
-    : TextField(x, y, variable, maxLength, helpKey) {
+FileNameField::FileNameField(int x, int y, std::string& path, int maxLength, const Text& helpKey)
+    : TextField(x, y, shown_, maxLength, helpKey), initialPath_(path), path_(&path) {
     fileName_ = true;
-    variable = ExpandPath(WithMask(variable));
+    SetPath(FullPath(WithMask(path)));
+}
+
+void FileNameField::SetPath(const std::string& path) {
+    ShownPath shown = ShowPath(path);
+    shown_ = shown.shown;
+    bytes_ = std::move(shown.bytes);
+    *path_ = path;
+    cursor_ = std::min(cursor_, static_cast<int>(shown_.size()) + 1);
+}
+
+std::string FileNameField::Path() const {
+    std::string path;
+    for (const std::string& b : bytes_) path += b;
+    return path;
+}
+
+void FileNameField::PutChar(std::size_t at, char c, bool insert) {
+    TextField::PutChar(at, c, insert);
+    std::string typed = ToUtf8(Text(1, c));
+    if (insert) bytes_.insert(bytes_.begin() + static_cast<std::ptrdiff_t>(at), typed);
+    else if (at < bytes_.size()) bytes_[at] = typed;
+    else bytes_.push_back(typed);
+    *path_ = Path();
+}
+
+void FileNameField::EraseChars(std::size_t at, std::size_t count) {
+    TextField::EraseChars(at, count);
+    count = std::min(count, bytes_.size() - std::min(at, bytes_.size()));
+    bytes_.erase(bytes_.begin() + static_cast<std::ptrdiff_t>(at),
+                 bytes_.begin() + static_cast<std::ptrdiff_t>(at + count));
+    *path_ = Path();
+}
+
+void FileNameField::Restore() {
+    SetPath(initialPath_);
 }
 
 void FileNameField::Edit(KeyText& key) {
-    Text remembered;
+    std::string remembered;
     bool haveRemembered = false;
     for (;;) {
         TextField::Edit(key);
-        Text& text = *variable_;
-        text = ExpandPath(WithMask(text));
+        SetPath(FullPath(WithMask(Path())));
         if (key == MouseKey && doubleClick_) {
             doubleClick_ = false;
             LeftClicks = 0;
             key = KeyEnter;
-            if (!HasWildcard(text)) {
-                remembered = text;
+            if (!HasWildcard(Path())) {
+                remembered = Path();
                 haveRemembered = true;
-                text = TextFromPath(DirectoryOf(PathFromText(text))) + "*";
+                SetPath(DirectoryOf(Path()) + "*");
             }
         }
         Draw();
-        if (!(HasWildcard(text) && key == KeyEnter)) return;
-        Text chosen;
-        if (PickFile(text, chosen)) {
-            text = chosen;
-            cursor_ = static_cast<int>(text.size()) + 1;
+        if (!(HasWildcard(Path()) && key == KeyEnter)) return;
+        std::string chosen;
+        if (PickFile(Path(), chosen)) {
+            SetPath(chosen);
+            cursor_ = static_cast<int>(shown_.size()) + 1;
             Draw();
             return;
         }
-        if (haveRemembered) text = remembered;
+        if (haveRemembered) SetPath(remembered);
         Draw();
     }
+}
+
+// --- RememberedFileName -------------------------------------------------------------------
+
+std::string RememberedFileName::Get() const {
+    if (set_ && *stored_ == storedAtSet_) return session_;
+    return PathFromText(*stored_);
+}
+
+void RememberedFileName::Set(const std::string& path) {
+    session_ = path;
+    Text text = TextFromPath(path);
+    if (PathFromText(text) == path && text.size() <= capacity_) *stored_ = text;
+    storedAtSet_ = *stored_;
+    set_ = true;
 }
 
 // --- DateField ----------------------------------------------------------------------------

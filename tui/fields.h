@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/text.h"
@@ -110,6 +112,12 @@ public:
     void SetCursorPos(int pos) { cursor_ = pos; }
 
 protected:
+    // Every change of the text goes through these two (0-based positions): a character put
+    // at `at` (inserted, or overwriting the one there, or appended at the end) and characters
+    // taken out.
+    virtual void PutChar(std::size_t at, char c, bool insert);
+    virtual void EraseChars(std::size_t at, std::size_t count);
+
     Text initial_;
     Text* variable_;
     int maxLength_;
@@ -126,10 +134,48 @@ protected:
 // A path or a mask. A text ending in "/" gets "*" appended and every text is made a full
 // path; Enter on a mask opens the file picker, and the path chosen there becomes the text.
 // A path may grow to 255 characters; the field shows the part around the cursor.
-class FileNameField : public TextField {
+// The variable is the path as the file system has it (UTF-8 bytes). The field shows it in
+// CP437 with the real bytes of each character kept behind (platform/files.h ShownPath): a
+// name with characters that CP437 lacks ("Łódź.txt", shown "?ódź.txt") stays whole, and only
+// a "*" or "?" that is in the name itself makes it a mask.
+struct FileNameFieldText {
+    Text shown_;   // a base, so it exists before the text field that edits it
+};
+
+class FileNameField : private FileNameFieldText, public TextField {
 public:
-    FileNameField(int x, int y, Text& variable, int maxLength, const Text& helpKey);
+    FileNameField(int x, int y, std::string& path, int maxLength, const Text& helpKey);
     void Edit(KeyText& key) override;
+    void Restore() override;
+
+protected:
+    void EraseChars(std::size_t at, std::size_t count) override;
+    void PutChar(std::size_t at, char c, bool insert) override;
+
+private:
+    void SetPath(const std::string& path);
+    std::string Path() const;
+    std::string initialPath_;
+    std::string* path_;
+    std::vector<std::string> bytes_;   // the real bytes of each character shown
+};
+
+// A file name that a command remembers from one dialog to the next: the whole name for the
+// session, and in its field of the settings record (CP437, at most `capacity` characters)
+// only when it fits there whole, so a name is never offered cut. When something else changed
+// the stored field meanwhile (a data file opened, a setup dialog), the stored name counts.
+class RememberedFileName {
+public:
+    RememberedFileName(Text& stored, std::size_t capacity) : stored_(&stored), capacity_(capacity) {}
+    std::string Get() const;
+    void Set(const std::string& path);
+
+private:
+    Text* stored_;
+    std::size_t capacity_;
+    std::string session_;
+    Text storedAtSet_;
+    bool set_ = false;
 };
 
 // A date and time in the short form (tui/datetime.h); the variable is a packed stamp, 0 for

@@ -25,8 +25,8 @@ constexpr std::uint8_t PlainAttr = 0x07, HighAttr = 0x70;
 
 bool ByteOrder(const PickerEntry& a, const PickerEntry& b) {
     if (a.directory != b.directory) return a.directory;
-    if (a.directory && (a.name == ".." || b.name == "..")) return a.name == ".." && b.name != "..";
-    return a.name < b.name;
+    if (a.directory && (a.path == ".." || b.path == "..")) return a.path == ".." && b.path != "..";
+    return a.path < b.path;   // the names' own bytes
 }
 
 // What a cell shows: the name, a directory with "/" after it, cut to the 12 columns a cell
@@ -52,8 +52,8 @@ std::string ParentOf(const std::string& dir, std::string& left) {
 
 class FilePicker {
 public:
-    explicit FilePicker(const Text& mask) {
-        std::string full = FullPath(PathFromText(mask));
+    explicit FilePicker(const std::string& mask) {
+        std::string full = FullPath(mask);
         dir_ = DirectoryOf(full);
         pattern_ = FileNameOf(full);
         if (pattern_.empty()) pattern_ = "*";
@@ -65,7 +65,7 @@ public:
         }
     }
 
-    bool Run(Text& chosen);
+    bool Run(std::string& chosen);
 
 private:
     void Read(const std::string& highlight);
@@ -90,7 +90,7 @@ void FilePicker::Read(const std::string& highlight) {
     entries_ = ReadPickerEntries(dir_ + pattern_);
     current_ = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].directory && ToUtf8(entries_[i].name) == highlight) current_ = static_cast<int>(i);
+        if (entries_[i].directory && entries_[i].path == highlight) current_ = static_cast<int>(i);
     top_ = current_ / Visible * Visible;
     if (current_ - top_ >= Visible) top_ = (current_ / PerRow - VisibleRows + 1) * PerRow;
     DrawAll();
@@ -155,7 +155,7 @@ int FilePicker::EntryAt(int col, int row) const {
     return index < static_cast<int>(entries_.size()) ? index : -1;
 }
 
-bool FilePicker::Run(Text& chosen) {
+bool FilePicker::Run(std::string& chosen) {
     Read("");
     LeftClicks = 0;
     RightClicks = 0;
@@ -190,14 +190,14 @@ bool FilePicker::Run(Text& chosen) {
         } else if (key == KeyEnter && n > 0) {
             const PickerEntry& entry = entries_[static_cast<std::size_t>(current_)];
             if (!entry.directory) {
-                chosen = TextFromPath(dir_) + entry.name;
+                chosen = dir_ + entry.path;
                 return true;
             }
             std::string left;
             if (entry.name == "..") {
                 dir_ = ParentOf(dir_, left);
             } else {
-                dir_ += PathFromText(entry.name) + "/";
+                dir_ += entry.path + "/";
             }
             Read(left);
         }
@@ -217,9 +217,9 @@ std::vector<PickerEntry> ReadPickerEntries(const std::string& mask) {
         for (const DirEntry& e : found) {
             if (e.attributes & AttrDirectory) {
                 if (e.name == "." || (e.name == ".." && dir == "/")) continue;
-                result.push_back(PickerEntry{TextFromPath(e.name), true});
+                result.push_back(PickerEntry{ShowPath(e.name).shown, true, e.name});
             } else if (MatchesPattern(e.name, pattern)) {
-                result.push_back(PickerEntry{TextFromPath(e.name), false});
+                result.push_back(PickerEntry{ShowPath(e.name).shown, false, e.name});
             }
         }
     }
@@ -227,7 +227,7 @@ std::vector<PickerEntry> ReadPickerEntries(const std::string& mask) {
     return result;
 }
 
-bool PickFile(const Text& mask, Text& chosen) {
+bool PickFile(const std::string& mask, std::string& chosen) {
     FilePicker picker(mask);
     return picker.Run(chosen);
 }

@@ -16,8 +16,9 @@
 namespace quirls {
 
 struct PickerEntry {
-    Text name;
+    Text name;           // as shown (platform/files.h ShowPath)
     bool directory = false;
+    std::string path;    // the name as the directory holds it
 };
 
 // The entries the picker shows for a mask ("/home/me/*.txt"): "..", unless the directory is
@@ -26,7 +27,8 @@ struct PickerEntry {
 std::vector<PickerEntry> ReadPickerEntries(const std::string& mask);
 
 // Runs the picker on `mask` (a full path whose last part may hold "*" and "?"). True with
-// the chosen file's full path in `chosen` after Enter; false after Esc.
-bool PickFile(const Text& mask, Text& chosen);
+// the chosen file's full path in `chosen` after Enter; false after Esc. Paths are the file
+// system's own bytes, so a name that CP437 cannot show is chosen as it is.
+bool PickFile(const std::string& mask, std::string& chosen);
 
 }  // namespace quirls

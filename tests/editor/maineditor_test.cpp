@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "datafile/settings.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/report.h"
 
@@ -48,13 +49,13 @@ protected:
         SetWarningHandler(nullptr);
         fs::remove_all(dir);
     }
-    Text File(const std::string& name, const std::string& bytes) {
+    std::string File(const std::string& name, const std::string& bytes) {
         fs::path p = dir / name;
         std::ofstream(p, std::ios::binary) << bytes;
-        return Text::FromBytes(p.string());
+        return p.string();
     }
-    std::string Read(const Text& name) {
-        std::ifstream in(std::string(name.bytes()), std::ios::binary);
+    std::string Read(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -74,12 +75,12 @@ protected:
 };
 
 TEST_F(MainEditorTest, ImportAtColumnOneGoesAboveTheLineAtTenBetweenItsHalves) {
-    Text name = File("in.txt", "first\r\nsecond\r\n");
+    std::string name = File("in.txt", "first\r\nsecond\r\n");
     Load({"0123456789tail"});
     ed->ImportNamed(name);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"first", "second", "0123456789tail"}));
     EXPECT_TRUE(warnings.empty());
-    EXPECT_EQ(Settings.TextFileName, name);
+    EXPECT_EQ(Settings.TextFileName, TextFromPath(name));
 
     TheQuirlText->Clear();
     ed->Reset();
@@ -105,7 +106,7 @@ TEST_F(MainEditorTest, ImportIntoAnEmptyTextAndOfEveryKind) {
 }
 
 TEST_F(MainEditorTest, ProgramFileIsAskedAboutFirst) {
-    Text name = File("PROG.COM", "MZ binary\r\n");
+    std::string name = File("PROG.COM", "MZ binary\r\n");
     int asked = 0;
     ed->askImportProgram = [&] { ++asked; return false; };
     ed->ImportNamed(name);
@@ -121,14 +122,14 @@ TEST_F(MainEditorTest, ProgramFileIsAskedAboutFirst) {
 
 TEST_F(MainEditorTest, ImportFailures) {
     // A missing file: only the Unable-to-open warning.
-    ed->ImportNamed(Text::FromBytes((dir / "missing.txt").string()));
+    ed->ImportNamed((dir / "missing.txt").string());
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "Unable to open file \"" + (dir / "missing.txt").string() + "\"!");
     warnings.clear();
     // The heap budget runs out: the lines read so far stay, then the failure warning.
     std::string many;
     for (int i = 0; i < 1000; ++i) many += "line " + std::to_string(i) + "\n";
-    Text name = File("many.txt", many);
+    std::string name = File("many.txt", many);
     // Every budget within one line's charge: one of them leaves exactly the reserve when
     // the reading stops, and the lines dropped are still reported.
     for (int slack = 0; slack < 80; ++slack) {
@@ -162,7 +163,7 @@ TEST_F(MainEditorTest, ImportRefusesFilesThatAreNotRegularFiles) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path : {fifo.string(), std::string("/dev/zero"), dir.string()}) {
         warnings.clear();
-        ed->ImportNamed(Text::FromBytes(path));   // a FIFO without a writer must not block
+        ed->ImportNamed(path);   // a FIFO without a writer must not block
         EXPECT_EQ(warnings, (std::vector<std::string>{"Unable to open file \"" + path + "\"!"})) << path;
         EXPECT_EQ(TheQuirlText->LineCount(), 0) << path;
     }
@@ -189,7 +190,7 @@ TEST_F(MainEditorTest, ALargeFileIsReadAsAStreamAndEscStopsIt) {
     SetHeapBudget(HeapCharged() + 1024 * 1024);
     ResetPeakMemory();
     long before = PeakMemoryKb();
-    ed->ImportNamed(Text::FromBytes(big.string()));
+    ed->ImportNamed(big.string());
     long peak = PeakMemoryKb();
     EXPECT_EQ(warnings, (std::vector<std::string>{"Failure reading ASCII file!"}));
     EXPECT_GT(TheQuirlText->LineCount(), 1000);
@@ -201,7 +202,7 @@ TEST_F(MainEditorTest, ALargeFileIsReadAsAStreamAndEscStopsIt) {
     ed->NewText();
     warnings.clear();
     QueueKey("\x1b");
-    ed->ImportNamed(Text::FromBytes(big.string()));
+    ed->ImportNamed(big.string());
     EXPECT_TRUE(warnings.empty());
     EXPECT_GT(TheQuirlText->LineCount(), 0);
     EXPECT_LE(TheQuirlText->LineCount(), 257);
@@ -227,25 +228,67 @@ TEST_F(MainEditorTest, WriteBlockWritesTheExtentAsUtf8Lines) {
     ed->HandleKey(ExtendedKey(ScanDown));
     ed->HandleKey(ExtendedKey(ScanDown));
     ed->HandleKey(ExtendedKey(ScanRight));   // line 3, column 4
-    Text out = Text::FromBytes((dir / "out.txt").string());
-    ed->askWriteName = [&](Text& name) { name = out; return true; };
+    std::string out = (dir / "out.txt").string();
+    ed->askWriteName = [&](std::string& name) { name = out; return true; };
     ed->WriteBlockCommand();
     EXPECT_EQ(Read(out), "\xC3\xA9" "cdef\nmiddle\nendl\n");
     EXPECT_FALSE(ed->blockMode);
-    EXPECT_EQ(Settings.TextFileName, out);
+    EXPECT_EQ(Settings.TextFileName, TextFromPath(out));
     EXPECT_TRUE(warnings.empty());
     // Unmarked: the warning and no dialog.
-    ed->askWriteName = [&](Text&) { ADD_FAILURE() << "no dialog without a block"; return false; };
+    ed->askWriteName = [&](std::string&) { ADD_FAILURE() << "no dialog without a block"; return false; };
     ed->WriteBlockCommand();
     EXPECT_EQ(warnings, (std::vector<std::string>{"No block marked!"}));
+}
+
+// A name with letters CP437 lacks is imported and written as the file system has it. It
+// cannot be stored in the settings record's CP437 field, nor can a name longer than that
+// field: such a name is remembered whole for the session and offered again, never cut.
+TEST_F(MainEditorTest, FileNamesAreKeptWholeAndOfferedAgainWhole) {
+    std::string offered;
+    auto offeredNext = [&] {
+        ed->askImportName = [&](std::string& name) { offered = name; return false; };
+        ed->ImportCommand();
+        return offered;
+    };
+    Settings.TextFileName = "old.txt";
+    std::string lodz = File("\xC5\x81\xC3\xB3\x64\xC5\xBA.txt", "from Lodz\n");   // Łódź.txt
+    ed->ImportNamed(lodz);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"from Lodz"}));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(Settings.TextFileName, Text("old.txt"));
+    EXPECT_EQ(offeredNext(), lodz);
+
+    std::string longName = File(std::string(90, 'n') + ".txt", "long\n");
+    ASSERT_GT(longName.size(), 79u);
+    ed->ImportNamed(longName);
+    EXPECT_EQ(Settings.TextFileName, Text("old.txt"));
+    EXPECT_EQ(offeredNext(), longName);
+
+    std::string zolw = (dir / "\xC5\xBB\xC3\xB3\xC5\x82w.txt").string();   // Żółw.txt
+    ed->line = 1;
+    ed->col = 1;
+    ed->MarkBlockCommand();
+    ed->HandleKey(ExtendedKey(ScanEnd));
+    ed->askWriteName = [&](std::string& name) { name = zolw; return true; };
+    ed->WriteBlockCommand();
+    EXPECT_EQ(Read(zolw), "long\n");
+    EXPECT_EQ(offeredNext(), zolw);
+
+    std::string plain = File("plain.txt", "p\n");   // one that fits is stored
+    ed->ImportNamed(plain);
+    EXPECT_EQ(Settings.TextFileName, TextFromPath(plain));
+    // A stored name changed by anything else (another data file) is the one offered.
+    Settings.TextFileName = "elsewhere.txt";
+    EXPECT_EQ(offeredNext(), "elsewhere.txt");
 }
 
 TEST_F(MainEditorTest, WriteToAFileThatCannotBeCreatedWarnsOnce) {
     Load({"text"});
     ed->MarkBlockCommand();
     ed->HandleKey(ExtendedKey(ScanEnd));
-    Text bad = Text::FromBytes((dir / "no" / "such" / "dir.txt").string());
-    ed->askWriteName = [&](Text& name) { name = bad; return true; };
+    std::string bad = (dir / "no" / "such" / "dir.txt").string();
+    ed->askWriteName = [&](std::string& name) { name = bad; return true; };
     ed->WriteBlockCommand();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind("Unable to open file \"", 0), 0u);

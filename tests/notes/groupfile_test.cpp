@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "datafile/blockfile.h"
 #include "datafile/settings.h"
 #include "notes/group.h"
 #include "notes/groupfile.h"
+#include "notes/notesui.h"
 #include "notes/grouptext.h"
 #include "notes/quirl.h"
 #include "platform/headless.h"
@@ -146,6 +149,91 @@ TEST_F(GroupFileTest, AnUnreadableMatchIsReportedAndTheOthersImport) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], UnableToOpenText(Path("a2.txt")));
     EXPECT_EQ(Members().size(), 2u);
+}
+
+TEST_F(GroupFileTest, FilesThatAreNotRegularFilesAreRefusedAtOnce) {
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        warnings.clear();
+        EXPECT_TRUE(ImportGroupFile(path, Text("~"), false, true));   // no reader: it must not block
+        EXPECT_EQ(warnings, std::vector<Text>{UnableToOpenText(path)});
+        warnings.clear();
+        EXPECT_FALSE(ImportMatchingFiles(path, Text("~"), false, true));
+        EXPECT_EQ(warnings, std::vector<Text>{UnableToOpenText(path)});
+    }
+    EXPECT_EQ(Settings.QuirlCount, 0);
+}
+
+// Peak resident memory of this process in KB, from a reset of the peak on.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+long PeakMemoryKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Esc at the first look: the user stops the import.
+class EscapingUi : public NotesUi {
+public:
+    bool EscapeWaiting() override { return ++asked >= 1; }
+    int asked = 0;
+};
+
+TEST_F(GroupFileTest, ALargeFileIsReadAsAStreamAndEscStopsItKeepingWhatWasRead) {
+    // 48 MB of quirls of ten lines each; Esc is seen at the first look, after 64 KB: the
+    // quirls read by then are saved, the file was never read whole.
+    std::string quirl;
+    for (int i = 0; i < 10; ++i) quirl += std::string(60, static_cast<char>('a' + i)) + " line\n";
+    quirl += "~\n";
+    std::string block;
+    for (int i = 0; i < 100; ++i) block += quirl;
+    {
+        std::ofstream out(dir / "big.txt", std::ios::binary);
+        while (out.tellp() < 48 * 1024 * 1024) out << block;
+    }
+    EscapingUi ui;
+    SetNotesUi(&ui);
+    ResetPeakMemory();
+    long before = PeakMemoryKb();
+    EXPECT_TRUE(ImportMatchingFiles((dir / "big.txt").string(), Text("~"), false, true));
+    long peak = PeakMemoryKb();
+    SetNotesUi(nullptr);
+    EXPECT_EQ(ui.asked, 1);
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, 16 * 1024) << "peak resident KB grew from " << before;
+    auto got = Members();
+    ASSERT_GT(got.size(), 10u);
+    EXPECT_LT(got.size(), 200u);
+    for (std::size_t i = 0; i + 1 < got.size(); ++i) EXPECT_EQ(got[i].lines.size(), 10u) << i;
+    EXPECT_GE(got.back().lines.size(), 1u);   // the one being read, as far as it came
+}
+
+// Names with letters CP437 lacks ("Łódź", "Привет") are opened and made as the file system
+// has them; the warnings show them in CP437 as far as it goes.
+TEST_F(GroupFileTest, NamesThatCp437CannotShowAreImportedAndWrittenWhole) {
+    WriteBytes("\xC5\x81\xC3\xB3\x64\xC5\xBA.txt", "lodz\n~\n");            // Łódź.txt
+    WriteBytes("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt", "privet\n~\n");   // Привет.txt
+    ASSERT_TRUE(ImportMatchingFiles((dir / "*.txt").string(), Text("~"), false, true));
+    EXPECT_TRUE(warnings.empty());
+    std::vector<Text> firstLines;
+    for (const auto& m : Members()) firstLines.push_back(m.lines.at(0));
+    std::sort(firstLines.begin(), firstLines.end());
+    EXPECT_EQ(firstLines, (std::vector<Text>{Text("lodz"), Text("privet")}));
+
+    const std::string out = (dir / "\xC5\xBB\xC3\xB3\xC5\x82w.txt").string();   // Żółw.txt
+    EXPECT_TRUE(WriteGroupFile(out, Text("~"), false));
+    const std::string written = ReadBytes("\xC5\xBB\xC3\xB3\xC5\x82w.txt");   // in the group's order
+    EXPECT_TRUE(written == "lodz\n~\nprivet\n~\n" || written == "privet\n~\nlodz\n~\n") << written;
+
+    warnings.clear();
+    const std::string missing = (dir / "\xC5\x81\xC3\xB3\x64\xC5\xBA-2.txt").string();
+    ImportGroupFile(missing, Text("~"), false, true);
+    EXPECT_EQ(warnings, std::vector<Text>{Text("Unable to open file \"") + TextFromPath((dir / "").string()) +
+                                          Text::FromBytes("?\xA2" "d?-2.txt\"!")});
 }
 
 TEST_F(GroupFileTest, ExportRefusesAnExistingFileAndAnUncreatableOne) {

@@ -1,6 +1,8 @@
 // The group text format on its own: tag lines, the line reader, the separator rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -284,6 +286,104 @@ TEST_F(GroupTextTest, LowMemoryCutsTheQuirlAndReadingGoesOn) {
     lines.clear();
     EXPECT_EQ(ReadGroupQuirl(source, options, s, lines, lowAfterTwoLines), GroupQuirlEnd::Separator);
     EXPECT_EQ(lines, std::vector<Text>{Text("3")});
+}
+
+// A source that hands out its bytes a few at a time, as a slow file or pipe would.
+class TrickleSource : public ByteSource {
+public:
+    TrickleSource(std::string bytes, std::size_t step) : bytes_(std::move(bytes)), step_(step) {}
+    std::size_t Read(char* out, std::size_t count) override {
+        std::size_t n = std::min({count, step_, bytes_.size() - pos_});
+        std::copy_n(bytes_.data() + pos_, n, out);
+        pos_ += n;
+        return n;
+    }
+    std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+    bool Rewind() override { pos_ = 0; return true; }
+
+private:
+    std::string bytes_;
+    std::size_t step_;
+    std::size_t pos_ = 0;
+};
+
+std::vector<Text> Lines(GroupLineSource& source) {
+    std::vector<Text> lines;
+    while (!source.AtEnd() && lines.size() < 100000) lines.push_back(source.ReadLine(false));
+    return lines;
+}
+
+// The stream gives the same lines however the file's bytes arrive, whatever falls on a
+// boundary: a CR LF, a UTF-8 character, a line of many thousand bytes, a byte-order mark.
+TEST_F(GroupTextTest, TheStreamGivesTheSameLinesHoweverTheBytesArrive) {
+    std::string longUtf8;
+    for (int i = 0; i < 5000; ++i) longUtf8 += i % 7 == 0 ? " " : "\xC3\xA9";
+    std::string longBlankless(9000, 'q');
+    const std::string files[] = {
+        "\xEF\xBB\xBF" "first\r\nsecond\r\n",
+        "a\r\nb\rc\nd\te\x01" "f\r\n\r\n~",
+        longUtf8 + "\r\n" + longBlankless + "\nend",
+        "caf\x82 \xAB\ncaf\xC3\xA9\n",
+    };
+    const std::vector<std::vector<Text>> want = {
+        {Text("first"), Text("second")},
+        {Text("a"), Text("b"), Text("c"), Text("d ef"), Text(""), Text("~")},
+        {}, {},
+    };
+    for (std::size_t f = 0; f < std::size(files); ++f) {
+        GroupTextSource whole(files[f]);
+        std::vector<Text> expected = Lines(whole);
+        if (!want[f].empty()) EXPECT_EQ(expected, want[f]) << f;
+        for (std::size_t step : {1u, 2u, 3u, 7u, 4095u, 4097u}) {
+            GroupTextSource trickled(std::make_unique<TrickleSource>(files[f], step));
+            EXPECT_EQ(Lines(trickled), expected) << "file " << f << ", " << step << " bytes at a time";
+        }
+    }
+    // The long lines came apart into lines of at most 79 characters, every character kept.
+    GroupTextSource longLines(longUtf8 + "\n");
+    std::string joined;
+    for (const Text& line : Lines(longLines)) {
+        EXPECT_LE(line.size(), GroupLineLength);
+        joined += std::string(line.bytes());
+    }
+    EXPECT_EQ(joined, FromUtf8(longUtf8).bytes());
+}
+
+// An endless file of one line (or of nothing but NUL bytes) is read in bounded memory, and
+// the read check ends it.
+class EndlessSource : public ByteSource {
+public:
+    explicit EndlessSource(char fill) : fill_(fill) {}
+    std::size_t Read(char* out, std::size_t count) override {
+        std::fill_n(out, count, fill_);
+        return count;
+    }
+    std::int64_t Size() const override { return std::int64_t{1} << 40; }
+    bool Rewind() override { return true; }
+
+private:
+    char fill_;
+};
+
+TEST_F(GroupTextTest, AnEndlessLineIsReadInPiecesUntilTheCheckStopsIt) {
+    for (char fill : {'x', '\0'}) {
+        GroupTextSource source(std::make_unique<EndlessSource>(fill));
+        std::int64_t seen = 0;
+        source.SetReadCheck([&](std::int64_t consumed) {
+            seen = consumed;
+            return consumed < 2 * 1024 * 1024;
+        });
+        std::size_t lines = 0;
+        while (!source.AtEnd()) {
+            Text line = source.ReadLine(false);
+            EXPECT_LE(line.size(), GroupLineLength);
+            ++lines;
+        }
+        EXPECT_TRUE(source.Stopped());
+        EXPECT_GE(seen, 2 * 1024 * 1024);
+        EXPECT_LT(seen, 3 * 1024 * 1024);
+        if (fill == 'x') EXPECT_GT(lines, 2u * 1024 * 1024 / 80);
+    }
 }
 
 // Every CP437 character from 20h to FFh, in lines up to the editor's 79, survives the trip.

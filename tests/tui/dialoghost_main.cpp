@@ -92,7 +92,7 @@ void RunDate(const std::string& start) {
 }
 
 void RunFile(const std::string& mask) {
-    Text path = FromUtf8(mask);
+    std::string path = mask;
     std::uint8_t ok = 0;
     KeyText key;
     {
@@ -103,7 +103,7 @@ void RunFile(const std::string& mask) {
         dlg.Run(key);
         if (key == KeyEsc || ok == 1) dlg.RestoreAll();
     }
-    Result("key=" + KeyName(key) + " file=" + ToUtf8(path));
+    Result("key=" + KeyName(key) + " file=" + path);
 }
 
 void RunMessage(int ticks) {

@@ -262,18 +262,18 @@ TEST_F(FilePickerTest, EnterOnAFileGivesItsFullPath) {
     QueueKey(KeyRight);
     QueueKey(KeyRight);
     QueueKey(KeyEnter);
-    Text chosen;
-    ASSERT_TRUE(PickFile(TextFromPath(Dir() + "*"), chosen));
-    EXPECT_EQ(ToUtf8(chosen), Dir() + "a.txt");
+    std::string chosen;
+    ASSERT_TRUE(PickFile(Dir() + "*", chosen));
+    EXPECT_EQ(chosen, Dir() + "a.txt");
 }
 
 TEST_F(FilePickerTest, DotDotGoesUpAndHighlightsTheDirectoryLeft) {
     QueueKey(KeyEnter);   // ".." in alpha
     QueueKey(KeyRight);   // from alpha/ to C.TXT
     QueueKey(KeyEnter);
-    Text chosen;
-    ASSERT_TRUE(PickFile(TextFromPath(Dir() + "alpha/*"), chosen));
-    EXPECT_EQ(ToUtf8(chosen), Dir() + "C.TXT");
+    std::string chosen;
+    ASSERT_TRUE(PickFile(Dir() + "alpha/*", chosen));
+    EXPECT_EQ(chosen, Dir() + "C.TXT");
 }
 
 TEST_F(FilePickerTest, EnterOnADirectoryOpensItWithTheSameMask) {
@@ -282,17 +282,17 @@ TEST_F(FilePickerTest, EnterOnADirectoryOpensItWithTheSameMask) {
     QueueKey(KeyEnter);
     QueueKey(KeyRight);   // from .. to inner.txt
     QueueKey(KeyEnter);
-    Text chosen;
-    ASSERT_TRUE(PickFile(TextFromPath(Dir() + "*.txt"), chosen));
-    EXPECT_EQ(ToUtf8(chosen), Dir() + "alpha/inner.txt");
+    std::string chosen;
+    ASSERT_TRUE(PickFile(Dir() + "*.txt", chosen));
+    EXPECT_EQ(chosen, Dir() + "alpha/inner.txt");
 }
 
 TEST_F(FilePickerTest, EscapeChoosesNothing) {
     QueueKey(KeyDown);
     QueueKey(KeyEsc);
-    Text chosen = "unchanged";
-    EXPECT_FALSE(PickFile(TextFromPath(Dir() + "*"), chosen));
-    EXPECT_EQ(chosen, Text("unchanged"));
+    std::string chosen = "unchanged";
+    EXPECT_FALSE(PickFile(Dir() + "*", chosen));
+    EXPECT_EQ(chosen, "unchanged");
 }
 
 TEST_F(FilePickerTest, ManyEntriesScrollOneRowAtATime) {
@@ -300,10 +300,10 @@ TEST_F(FilePickerTest, ManyEntriesScrollOneRowAtATime) {
     // 3 directories + 64 files; 32 shown. Eight Downs move to entry 32: the view scrolls one row.
     for (int i = 0; i < 8; ++i) QueueKey(KeyDown);
     QueueKey(KeyEnter);
-    Text chosen;
-    ASSERT_TRUE(PickFile(TextFromPath(Dir() + "*"), chosen));
+    std::string chosen;
+    ASSERT_TRUE(PickFile(Dir() + "*", chosen));
     auto entries = ReadPickerEntries(Dir() + "*");
-    EXPECT_EQ(ToUtf8(chosen), Dir() + ToUtf8(entries[32].name));
+    EXPECT_EQ(chosen, Dir() + ToUtf8(entries[32].name));
 }
 
 TEST_F(FilePickerTest, ClickMovesTheHighlightAndDoubleClickChooses) {
@@ -312,23 +312,23 @@ TEST_F(FilePickerTest, ClickMovesTheHighlightAndDoubleClickChooses) {
     {
         QueueMouseClick(14 + 13 * 3 + 2, 9);   // C.TXT: highlighted, not chosen
         QueueKey(KeyEnter);
-        Text chosen;
-        ASSERT_TRUE(PickFile(TextFromPath(Dir() + "*"), chosen));
-        EXPECT_EQ(ToUtf8(chosen), Dir() + "C.TXT");
+        std::string chosen;
+        ASSERT_TRUE(PickFile(Dir() + "*", chosen));
+        EXPECT_EQ(chosen, Dir() + "C.TXT");
     }
     {
         QueueMouseClick(14 + 13 + 2, 10);      // b.txt, twice: chosen at once
         QueueMouseClick(14 + 13 + 2, 10);
-        Text chosen;
-        ASSERT_TRUE(PickFile(TextFromPath(Dir() + "*"), chosen));
-        EXPECT_EQ(ToUtf8(chosen), Dir() + "b.txt");
+        std::string chosen;
+        ASSERT_TRUE(PickFile(Dir() + "*", chosen));
+        EXPECT_EQ(chosen, Dir() + "b.txt");
     }
 }
 
 // A dialog of one file-name field, as the import and export dialogs use it: 78 x 9, frame at
 // column 1, row 9; the field at column 3, row 12.
 struct FileForm {
-    Text path;
+    std::string path;
     std::uint8_t ok = 0;
     KeyText key;
     void Run() {
@@ -341,69 +341,107 @@ struct FileForm {
 
 TEST_F(FilePickerTest, FileNameFieldOpensThePickerOnEnterAndTakesTheChoice) {
     FileForm f;
-    f.path = TextFromPath(Dir());          // a directory: "*" is appended
+    f.path = Dir();          // a directory: "*" is appended
     QueueKey(KeyEnter);                    // the mask opens the picker
     for (int i = 0; i < 4; ++i) QueueKey(KeyRight);
     QueueKey(KeyEnter);                    // a.txt: the field is left, the focus on OK
     QueueKey(KeyEnter);
     f.Run();
-    EXPECT_EQ(ToUtf8(f.path), Dir() + "a.txt");
+    EXPECT_EQ(f.path, Dir() + "a.txt");
     EXPECT_EQ(f.ok, 0);
 }
 
 TEST_F(FilePickerTest, FileNameFieldExpandsRelativeNamesAndKeepsTheMaskAfterEscape) {
     FileForm f;
-    f.path = TextFromPath(Dir() + "alpha/../");
+    f.path = Dir() + "alpha/../";
     {
         Dialog dlg(78, 9);
         dlg.Add(std::make_unique<FileNameField>(2, 3, f.path, 73, "T"));
-        EXPECT_EQ(ToUtf8(f.path), Dir() + "*");
+        EXPECT_EQ(f.path, Dir() + "*");
     }
     QueueKey(KeyEnter);                    // picker
     QueueKey(KeyEsc);                      // nothing chosen: back to editing the mask
     QueueKey(KeyTab);                      // left with the mask
     QueueKey(KeyEnter);
     f.Run();
-    EXPECT_EQ(ToUtf8(f.path), Dir() + "*");
+    EXPECT_EQ(f.path, Dir() + "*");
     EXPECT_EQ(f.ok, 0);
+}
+
+// Names with letters CP437 lacks: shown with "?" for them, picked, edited and left as the
+// file system has them, and never taken for a mask.
+TEST_F(FilePickerTest, NamesOutsideCp437AreShownPickedAndEditedWhole) {
+    const std::string lodz = "\xC5\x81\xC3\xB3\x64\xC5\xBA";   // Łódź
+    std::filesystem::create_directories(root_ / "names" / (lodz + "-dir"));
+    std::ofstream(root_ / "names" / (lodz + ".txt")) << "x";
+    const std::string names = Dir() + "names/";
+    auto entries = ReadPickerEntries(names + "*");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].name, Text::FromBytes("?\xA2" "d?-dir"));
+    EXPECT_EQ(entries[1].path, lodz + "-dir");
+    EXPECT_EQ(entries[2].name, Text::FromBytes("?\xA2" "d?.txt"));
+
+    // Into the directory and out again (".." finds it by its real name), then the file.
+    QueueKey(KeyRight);
+    QueueKey(KeyEnter);
+    QueueKey(KeyEnter);   // ".."
+    QueueKey(KeyRight);
+    QueueKey(KeyEnter);
+    std::string chosen;
+    ASSERT_TRUE(PickFile(names + "*", chosen));
+    EXPECT_EQ(chosen, names + lodz + ".txt");
+
+    // In a file-name field: Enter leaves it (the shown "?" is no wild card); the name is
+    // edited around the letters it cannot show.
+    FileForm f;
+    f.path = chosen;
+    QueueKey(KeyEnd);
+    for (int i = 0; i < 3; ++i) QueueKey(KeyBackspace);
+    QueueKeys("doc");
+    QueueKey(KeyEnter);
+    QueueKey(KeyEnter);
+    f.Run();
+    EXPECT_EQ(f.path, names + lodz + ".doc");
+    EXPECT_EQ(f.ok, 0);
+    EXPECT_EQ(f.key, KeyEnter);
 }
 
 TEST_F(FilePickerTest, DoubleClickOnAFileNameOpensThePickerOnItsDirectory) {
     FileForm f;
-    f.path = TextFromPath(Dir() + "a.txt");
+    f.path = Dir() + "a.txt";
     QueueMouseClick(5, 12);
     QueueMouseClick(5, 12);                // double click: the picker on the directory
     for (int i = 0; i < 5; ++i) QueueKey(KeyRight);
     QueueKey(KeyEnter);                    // b.txt
     QueueKey(KeyEnter);
     f.Run();
-    EXPECT_EQ(ToUtf8(f.path), Dir() + "b.txt");
+    EXPECT_EQ(f.path, Dir() + "b.txt");
 }
 
 TEST_F(FilePickerTest, PathLongerThanItsFieldCanBeTypedAndShowsThePartAroundTheCursor) {
     InsertMode = true;
-    Text path = TextFromPath(Dir() + "a.txt");   // far longer than the 12 columns shown
+    std::string path = Dir() + "a.txt";          // far longer than the 12 columns shown
     const std::size_t len = path.size();
     std::uint8_t ok;
     Dialog dlg(40, 8);
     auto& field = dlg.Add(std::make_unique<FileNameField>(2, 2, path, 12, "T"));
     dlg.AddOkCancel(ok);
     auto shown = [&] { return ScreenRowText(field.y).substr(static_cast<std::size_t>(field.x - 1), 12); };
-    EXPECT_EQ(shown(), path.substr(0, 12));      // the cursor on the first character
+    EXPECT_EQ(shown(), Text::FromBytes(path.substr(0, 12)));   // the cursor on the first character
 
     QueueKey(KeyEnd);
     QueueKeys("x");                              // typed past the field's width
     QueueKey(KeyTab);
     KeyText key;
     field.Edit(key);
-    EXPECT_EQ(ToUtf8(path), Dir() + "a.txtx");
-    EXPECT_EQ(shown(), path.substr(len + 1 - 11, 11) + " ");   // the end, and room for the cursor
+    EXPECT_EQ(path, Dir() + "a.txtx");
+    EXPECT_EQ(shown(), Text::FromBytes(path.substr(len + 1 - 11, 11)) + " ");   // the end, and room for the cursor
     EXPECT_EQ(WhereX(), field.x + 11);
 
     QueueKey(KeyHome);
     QueueKey(KeyTab);
     field.Edit(key);
-    EXPECT_EQ(shown(), path.substr(0, 12));
+    EXPECT_EQ(shown(), Text::FromBytes(path.substr(0, 12)));
     EXPECT_EQ(WhereX(), field.x);
 }
 
@@ -422,25 +460,25 @@ void SecondClickThenPickB() {
 
 TEST_F(FilePickerTest, DoubleClickReadAsTwoClicksOpensThePicker) {
     FileForm f;
-    f.path = TextFromPath(Dir() + "a.txt");
+    f.path = Dir() + "a.txt";
     QueueMouseClick(5, 12);
     idleTurns = 0;
     SetDialogIdle(&SecondClickThenPickB);
     f.Run();
     SetDialogIdle(nullptr);
-    EXPECT_EQ(ToUtf8(f.path), Dir() + "b.txt");
+    EXPECT_EQ(f.path, Dir() + "b.txt");
 }
 
 TEST_F(FilePickerTest, EscapeInThePickerAfterADoubleClickBringsTheNameBack) {
     FileForm f;
-    f.path = TextFromPath(Dir() + "a.txt");
+    f.path = Dir() + "a.txt";
     QueueMouseClick(5, 12);
     QueueMouseClick(5, 12);
     QueueKey(KeyEsc);                      // picker: no choice, the name comes back
     QueueKey(KeyEnter);                    // no wildcard: the field is left
     QueueKey(KeyEnter);
     f.Run();
-    EXPECT_EQ(ToUtf8(f.path), Dir() + "a.txt");
+    EXPECT_EQ(f.path, Dir() + "a.txt");
     EXPECT_EQ(f.ok, 0);
 }
 
@@ -460,8 +498,8 @@ TEST_F(FilePickerTest, LongNamesAreCutInTheirCellAndShownWholeWhenHighlighted) {
     std::ofstream(root_ / "a-very-long-file-name.txt") << "x";
     SetDialogIdle(&LookThenEscape);
     for (int i = 0; i < 3; ++i) QueueKey(KeyRight);   // .., Beta, alpha, then the long name
-    Text chosen;
-    EXPECT_FALSE(PickFile(TextFromPath(Dir() + "*.txt"), chosen));
+    std::string chosen;
+    EXPECT_FALSE(PickFile(Dir() + "*.txt", chosen));
     SetDialogIdle(nullptr);
     ASSERT_FALSE(pickerScreen.empty());
     // The window: 54 x 10 centred at column 13, row 8; cells of 13 from column 14, row 9.
