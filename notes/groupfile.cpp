@@ -7,6 +7,7 @@
 // point leaves the data file consistent with the quirls imported so far.
 #include "notes/groupfile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -161,7 +162,50 @@ NewRecordAnswer AskAboutNewRecord() {
     return static_cast<NewRecordAnswer>(choice);
 }
 
+// Asks whether to export texts that would not come back whole: Cancel (the first button, so
+// Enter and Esc give it) or Export.
+bool AskExportAnyway(const ExportLoss& loss) {
+    auto quirls = [](std::size_t n) {
+        return NumberToText(static_cast<long long>(n)) + (n == 1 ? " quirl holds" : " quirls hold");
+    };
+    std::vector<Text> lines;
+    if (loss.separatorQuirls > 0) lines.push_back(quirls(loss.separatorQuirls) + " the separator in a line,");
+    if (loss.tagQuirls > 0)
+        lines.push_back((loss.separatorQuirls > 0 ? Text("and ") : Text()) + quirls(loss.tagQuirls) +
+                        " a line that looks like a tag,");
+    lines.push_back("which an import would not read back as it is.");
+    std::size_t width = 0;
+    for (const Text& line : lines) width = std::max(width, line.size());
+    Dialog dialog(static_cast<int>(width) + 4, static_cast<int>(lines.size()) + 7);
+    for (std::size_t i = 0; i < lines.size(); ++i) dialog.WriteAt(2, static_cast<int>(i) + 1, lines[i]);
+    std::uint8_t choice = 0;
+    dialog.Add(std::make_unique<ButtonBar>(3, static_cast<int>(lines.size()) + 2, choice, 2, Text(" Cancel  Export "), 8,
+                                           "GrEx4"_help));
+    dialog.DrawAll();
+    KeyText key;
+    dialog.Run(key);
+    return key != KeyEsc && choice == 1;
+}
+
 }  // namespace
+
+ExportLoss CheckExportLoss(const Text& separator) {
+    ExportLoss loss;
+    Group& group = TheGroup();
+    for (std::uint16_t i = 1; i <= group.MemberCount(); ++i) {
+        QuirlRecord record = ReadQuirlRecord(group.Member(i).Position);
+        QuirlSettings settings;
+        settings.Load(record.QuirlSettingsPos);
+        bool separatorLine = false, tagLine = false;
+        for (const Text& line : DecodeBody(LoadBlock(record.BodyPos), settings.IsEncrypted())) {
+            if (!separator.empty() && line.find(separator) != std::string::npos) separatorLine = true;
+            if (LooksLikeGroupTag(line)) tagLine = true;
+        }
+        loss.separatorQuirls += separatorLine ? 1 : 0;
+        loss.tagQuirls += tagLine ? 1 : 0;
+    }
+    return loss;
+}
 
 Text UnableToOpenText(const Text& fileName) {
     return Text("Unable to open file ") + '"' + fileName + '"' + '!';
@@ -194,13 +238,16 @@ bool WriteGroupFile(const std::string& path, const Text& separator, bool withSet
         ReportWarning("File already exists.  Aborting.");
         return false;
     }
+    // Before anything is written: the shown quirl saved, then a look for lines the format
+    // cannot carry back, so that the user can choose another separator.
+    group.GoToMember(0);
+    if (ExportLoss loss = CheckExportLoss(separator); loss.Any() && !AskExportAnyway(loss)) return false;
     ExportWriter writer;
     if (int error = writer.Create(path); error != 0) {
         ReportWarning(error == DosFileExists ? Text("File already exists.  Aborting.") : UnableToOpenText(path));
         return false;
     }
 
-    group.GoToMember(0);
     group.GoToMember(1);
     EditorLink& editor = TheEditorLink();
     bool ok = true;

@@ -18,10 +18,21 @@ void ExportGroup();
 // Group > Import group from text file: the dialog, then ImportMatchingFiles.
 void ImportGroup();
 
+// What the group text format cannot carry back, counted in the group's stored texts: quirls
+// with a line that holds the separator (the import ends the quirl there) and quirls with a
+// line that looks like a tag (the import drops it when it reads settings).
+struct ExportLoss {
+    std::size_t separatorQuirls = 0;
+    std::size_t tagQuirls = 0;
+    bool Any() const { return separatorQuirls > 0 || tagQuirls > 0; }
+};
+ExportLoss CheckExportLoss(const Text& separator);
+
 // Everything the export does after its dialog. Refuses a name that already exists
 // ("File already exists.  Aborting.") and one that cannot be created ("Unable to open file");
-// a write that fails ends the file silently after the last complete quirl. False when
-// nothing was written.
+// asks first, naming how many, when quirls hold lines that would not come back from an
+// import (CheckExportLoss), and writes nothing on Cancel; a write that fails ends the file
+// silently after the last complete quirl. False when nothing was written.
 // The file names of these calls are paths as the file system has them; the forms with a
 // Text take a name typed in the program (CP437).
 bool WriteGroupFile(const std::string& path, const Text& separator, bool withSettings);

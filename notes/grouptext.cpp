@@ -197,6 +197,8 @@ Text GroupTextSource::ReadLine(bool raw) {
 
 // --- Reading quirls -----------------------------------------------------------------
 
+bool LooksLikeGroupTag(const Text& line) { return StartsWith(line, "<<") && line.find(Text(">>")) != std::string::npos; }
+
 bool ApplyGroupTag(const Text& line, QuirlSettings& s, bool& sourceScrambled) {
     auto is = [&](const char* tag) { return StartsWith(line, tag); };
     auto length = [](const char* tag) { return std::string_view(tag).size(); };
@@ -243,8 +245,7 @@ GroupQuirlEnd ReadGroupQuirl(GroupLineSource& source, const GroupReadOptions& op
         }
         bool endsQuirl = at != std::string::npos;
 
-        bool isTag = options.readSettings && StartsWith(line, "<<") &&
-                     line.find(Text(">>")) != std::string::npos;
+        bool isTag = options.readSettings && LooksLikeGroupTag(line);
         if (isTag) {
             ApplyGroupTag(line, settings, scrambled);
         } else {

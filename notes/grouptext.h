@@ -129,6 +129,10 @@ GroupQuirlEnd ReadGroupQuirl(GroupLineSource& source, const GroupReadOptions& op
                              QuirlSettings& settings, std::vector<Text>& lines,
                              const MemoryLowCheck& memoryLow = {});
 
+// A line the import takes for a tag line when it reads settings: it begins with "<<" and
+// holds ">>".
+bool LooksLikeGroupTag(const Text& line);
+
 // Applies one tag line to `settings`; false when the line matches no tag (it is dropped all
 // the same). `sourceScrambled` is set by "<<SOURCEENCRYPTED>>".
 bool ApplyGroupTag(const Text& line, QuirlSettings& settings, bool& sourceScrambled);

@@ -20,6 +20,7 @@
 #include "platform/report.h"
 #include "tests/notes/groupfile_fixture.h"
 #include "tui/datetime.h"
+#include "tui/dialog.h"
 
 namespace quirls {
 namespace {
@@ -260,6 +261,41 @@ TEST_F(GroupFileTest, ExportRefusesAnExistingFileAndAnUncreatableOne) {
     warnings.clear();
     EXPECT_TRUE(WriteGroupFile(Path("plain.txt"), Text("-- end --"), false));
     EXPECT_EQ(ReadBytes("plain.txt"), "keep\n-- end --\n");
+    EXPECT_TRUE(warnings.empty());
+}
+
+// The screen while a dialog waits, then Enter (the button preset).
+std::string askedScreen;
+void LookThenEnter() {
+    askedScreen.clear();
+    for (int row = 1; row <= 25; ++row) askedScreen += ScreenRowUtf8(row) + "\n";
+    QueueKey(KeyEnter);
+}
+
+// Lines the format cannot carry back are counted before anything is written: Cancel (the
+// preset, also Esc) writes nothing; Export writes the file all the same.
+TEST_F(GroupFileTest, ExportAsksFirstWhenLinesWouldNotComeBack) {
+    Store({Text("first"), Text("a line with ~ inside")}, Defaults());
+    Store({Text("<<quoted like a tag>>")}, Defaults());
+    Store({Text("fine")}, Defaults());
+    Store({Text("also ~ here"), Text("<<and a tag>>")}, Defaults());
+    ExportLoss loss = CheckExportLoss(Text("~"));
+    EXPECT_EQ(loss.separatorQuirls, 2u);
+    EXPECT_EQ(loss.tagQuirls, 2u);
+    EXPECT_EQ(CheckExportLoss(Text("-- end --")).separatorQuirls, 0u);
+
+    SetDialogIdle(&LookThenEnter);         // Enter: Cancel
+    EXPECT_FALSE(WriteGroupFile(Path("cancelled.txt"), Text("~"), false));
+    SetDialogIdle(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.txt"));
+    EXPECT_NE(askedScreen.find("2 quirls hold the separator in a line,"), std::string::npos) << askedScreen;
+    EXPECT_NE(askedScreen.find("and 2 quirls hold a line that looks like a tag,"), std::string::npos);
+
+    QueueKeys("e");                        // Export
+    EXPECT_TRUE(WriteGroupFile(Path("anyway.txt"), Text("~"), false));
+    EXPECT_TRUE(std::filesystem::exists(dir / "anyway.txt"));
+    EXPECT_FALSE(KeyWaiting());
+
     EXPECT_TRUE(warnings.empty());
 }
 
