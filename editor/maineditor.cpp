@@ -223,6 +223,21 @@ void CreateMainEditor(ScreenArea* keyLine) {
     TheMainEditor = new MainEditor(TheQuirlText, TheMainView, keyLine);
 }
 
+void CloseMainView() {
+    if (!TheMainView) return;
+    if (TheMainEditor && TheMainEditor->blockMode) TheMainEditor->EndBlock();
+    TheMainView->Close();
+}
+
+void OpenMainView() {
+    if (!TheMainView) return;
+    TheMainView->height = ScreenRows - 3;
+    if (TheMainEditor && TheMainEditor->clipView) TheMainEditor->clipView->height = ScreenRows - 4;
+    TheMainView->Open();
+    TheMainView->MarkAll();
+    if (TheMainEditor) TheMainEditor->SyncCursor();
+}
+
 void DisposeMainEditor() {
     delete TheMainEditor;
     delete TheMainView;

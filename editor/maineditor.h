@@ -82,5 +82,10 @@ extern QuirlText* TheQuirlText;
 extern TextView* TheMainView;
 void CreateMainEditor(ScreenArea* keyLine);
 void DisposeMainEditor();
+// The main view's window is closed (CloseMainView) and opened again (OpenMainView) at the
+// height of the screen as it now is, with the text and the cursor kept; the clipboard view
+// follows. A block being marked is ended first: its banner sits on the old last row.
+void CloseMainView();
+void OpenMainView();
 
 }  // namespace quirls

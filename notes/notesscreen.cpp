@@ -241,6 +241,7 @@ std::optional<std::uint16_t> ScreenNotesUi::RunGroupList(Group& group, const Tex
     draw();
     if (!message.empty()) quirls::Inform(message);
     const int page = std::max(1, static_cast<int>(ScreenRows) - 6);
+    ClickSeries clicks;
     while (!done) {
         KeyText key = WaitForInput();
         if (key == MouseKey) {
@@ -252,12 +253,14 @@ std::optional<std::uint16_t> ScreenNotesUi::RunGroupList(Group& group, const Tex
             const int row = MouseRow - window->Row + 1;
             const bool inside = MouseCol >= window->Col && MouseCol < window->Col + window->Width && row >= 1 &&
                                 row <= bar.rows && bar.top + row - 1 <= bar.count;
+            const int before = bar.bar;
             if (inside) bar.MoveTo(bar.top + row - 1);
-            if (LeftClicks >= 2 && inside) {
+            // The first click moves the bar at once; the second of a double click selects
+            // the member it is on (it may come in a later read than the first).
+            if (clicks.Take() >= 2 && inside && bar.bar == before) {
                 result = bar.bar;
                 done = true;
             }
-            LeftClicks = 0;
         } else if (key == KeyEnter) {
             result = bar.bar;
             done = true;

@@ -1,4 +1,5 @@
-// DESQview as tmux: detection and window raising through the tmux client.
+// DESQview as tmux: detection, window raising and the name of the client's terminal, through
+// the tmux client.
 //
 // tmux is run directly (posix_spawnp, no shell), so nothing taken from the environment can
 // change what the command does.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "platform/terminalio.h"
 
 extern char** environ;
 
@@ -77,6 +79,13 @@ std::uint16_t DetectDesqview() {
     DesqviewPresent = true;
     std::uint16_t v = static_cast<std::uint16_t>(((major & 0xFF) << 8) | (minor & 0xFF));
     return v ? v : 1;
+}
+
+std::string TmuxClientTermName() {
+    std::string name;
+    if (!RunTmux({"display", "-p", "#{client_termname}"}, &name)) return {};
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    return name;
 }
 
 void RaiseDvWindow() {

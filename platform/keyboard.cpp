@@ -54,6 +54,11 @@ void PumpInput(int timeoutMs) {
         decoder.EndPaste();
     }
     if (TakeResize()) {
+        int cols = 0, rows = 0;
+        if (ReadTerminalSize(cols, rows)) {
+            bool tooSmall = cols < MinScreenCols || rows < MinScreenRows;
+            SetTerminalSize(cols, rows, tooSmall ? TooSmallMessage(cols, rows, true) : std::vector<std::string>{});
+        }
         RepaintAll();
         Flush();
     }
@@ -87,6 +92,8 @@ std::uint8_t LockBits() {
 
 bool KeyWaiting() {
     PumpInput(0);
+    // A window too small to show the screen: what is typed waits until it is big enough.
+    if (TerminalTooSmall()) return false;
     if (ApplyHeadMouse() > 0) return false;
     return !queue.empty();
 }
@@ -95,8 +102,8 @@ KeyText ReadKey() {
     Flush();
     for (;;) {
         PumpInput(0);
-        ApplyHeadMouse();
-        if (!queue.empty()) {
+        if (!TerminalTooSmall()) ApplyHeadMouse();
+        if (!queue.empty() && !TerminalTooSmall()) {
             DecodedKey k = queue.front().key;
             queue.pop_front();
             LastScan = k.scan;
@@ -115,21 +122,21 @@ void SetNumLock(bool on) { decoder.SetNumLock(on); }
 
 void GiveTimeSlice() {
     Flush();
-    if (ApplyMouseWithNoKeyBehind() || !queue.empty()) return;
+    if (!TerminalTooSmall() && (ApplyMouseWithNoKeyBehind() || !queue.empty())) return;
     PumpInput(100);
-    ApplyMouseWithNoKeyBehind();
+    if (!TerminalTooSmall()) ApplyMouseWithNoKeyBehind();
 }
 
 void WaitMs(int ms) {
     Flush();
-    ApplyMouseWithNoKeyBehind();
+    if (!TerminalTooSmall()) ApplyMouseWithNoKeyBehind();
     if (!TerminalActive() || ms <= 0) return;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0) return;
         PumpInput(static_cast<int>(left));
-        ApplyMouseWithNoKeyBehind();
+        if (!TerminalTooSmall()) ApplyMouseWithNoKeyBehind();
     }
 }
 
@@ -158,6 +165,8 @@ void QueueInput(std::string_view terminalBytes) {
 }
 
 void ClearInputQueue() { queue.clear(); }
+
+void SetKeyboardSetup(KeyboardSetup setup) { decoder.SetKeyboard(setup); }
 
 void ResetKeyboard() {
     queue.clear();

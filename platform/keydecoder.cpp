@@ -135,11 +135,22 @@ constexpr std::array<KeypadKey, 17> KeypadKeys = {{
 
 // kitty's keypad key numbers, 57399 (KP_0) to 57427 (KP_BEGIN), as SS3 letters.
 char KittyKeypad(long code) {
-    static constexpr char table[] = "pqrstuvwxy"  // KP_0 .. KP_9
-                                    "nojmkMX,"    // decimal, divide, multiply, subtract, add, enter, equal, separator
-                                    "tvxrysqwpnu"; // left right up down pgup pgdn home end insert delete begin
+    static constexpr char table[] = "pqrstuvwxy"    // KP_0 .. KP_9
+                                    "nojmkMX,"      // decimal, divide, multiply, subtract, add, enter, equal, separator
+                                    "tvxryswqpnu";  // left right up down pgup pgdn home end insert delete begin
     if (code < 57399 || code > 57427) return 0;
     return table[code - 57399];
+}
+constexpr long KittyKeypadLeft = 57417;   // the first of kitty's keypad cursor keys
+
+// The key's shifted symbol on a US keyboard, for a terminal that reports Shift with the
+// unshifted key and not the symbol it makes (0 when none).
+long UsShifted(long code) {
+    static constexpr std::string_view plain = "`1234567890-=[]\\;',./";
+    static constexpr std::string_view shifted = "~!@#$%^&*()_+{}|:\"<>?";
+    if (code < 0 || code > 127) return 0;
+    std::size_t i = plain.find(static_cast<char>(code));
+    return i == std::string_view::npos ? 0 : static_cast<unsigned char>(shifted[i]);
 }
 
 }  // namespace
@@ -150,6 +161,31 @@ void KeyDecoder::Push(std::vector<InputEvent>& out, DecodedKey key) const {
     e.key = std::move(key);
     e.key.paste = paste_;
     out.push_back(std::move(e));
+}
+
+void KeyDecoder::PushMouse(std::vector<InputEvent>& out, const MouseReport& report) const {
+    InputEvent e;
+    e.kind = InputEvent::Mouse;
+    e.mouse = report;
+    out.push_back(e);
+}
+
+KeyboardSetup KeyboardSetupFor(std::string_view term, std::string_view outerTerm) {
+    auto kindOf = [](std::string_view t) {
+        if (t == "linux" || t.starts_with("linux-")) return KeyboardKind::LinuxConsole;
+        if (t.starts_with("rxvt")) return KeyboardKind::Rxvt;
+        return KeyboardKind::Xterm;
+    };
+    KeyboardSetup setup;
+    setup.multiplexer = term.starts_with("tmux") || term.starts_with("screen");
+    if (setup.multiplexer && outerTerm.empty()) setup.kind = KeyboardKind::Unknown;
+    else setup.kind = kindOf(setup.multiplexer ? outerTerm : term);
+    return setup;
+}
+
+void KeyDecoder::SetKeyboard(KeyboardSetup setup) {
+    setup_ = setup;
+    numLock_ = setup.kind == KeyboardKind::LinuxConsole;
 }
 
 std::uint8_t AltLetterScan(char letter) {
@@ -436,11 +472,29 @@ void KeyDecoder::EmitFunctionKey(int n, int mods, std::vector<InputEvent>& out) 
     Push(out, Extended(scan, 0, shift));
 }
 
-void KeyDecoder::EmitKeypad(char which, int mods, std::vector<InputEvent>& out) {
+// A function key in xterm's form with a modifier parameter. tmux reads rxvt's Shift-F1 and
+// Shift-F2 as F11 and F12 and its Shift-F3 to Shift-F10 as Shift-F1 to Shift-F8 (rxvt's
+// numbering of the shifted keys starts at xterm's F11); they are put back here.
+void KeyDecoder::EmitModifiedFunctionKey(int n, int mods, std::vector<InputEvent>& out) {
+    if (setup_.multiplexer && setup_.kind == KeyboardKind::Rxvt && (mods & (ModShift | ModCtrl | ModAlt)) == ModShift && n <= 8)
+        n += 2;
+    EmitFunctionKey(n, mods, out);
+}
+
+void KeyDecoder::EmitKeypad(char which, int mods, KeypadCode code, std::vector<InputEvent>& out) {
     for (const auto& k : KeypadKeys) {
         if (k.id != which) continue;
-        // Shift turns Num Lock round for the digit keys, as on the PC.
-        bool digits = numLock_ != static_cast<bool>(mods & ModShift);
+        bool digits = true;
+        if (code == KeypadCode::Cursor) {
+            digits = numLock_;
+        } else if (code == KeypadCode::Shared) {
+            // xterm sends the same code with Num Lock on and off, and a user whose keypad
+            // makes digits in every other program gets digits; where the terminal sends the
+            // code only with Num Lock off (rxvt, through tmux) or whatever the LED says (the
+            // console), the decoder's own Num Lock decides. Shift turns it round, as on the PC.
+            digits = (setup_.kind == KeyboardKind::Xterm && !setup_.multiplexer) || numLock_;
+            if (mods & ModShift) digits = !digits;
+        }
         if (k.cursor != 0 && !digits) return EmitCursorKey(k.cursor, mods & ~ModShift, false, out);
         if (k.cursor == 0 && k.id == 'u' && !digits) return;  // keypad 5 without Num Lock gives nothing
         if ((mods & ModAlt) && k.ch == '\r') return Push(out, Extended(0xA6, 0, ShiftBits(mods)));
@@ -450,15 +504,82 @@ void KeyDecoder::EmitKeypad(char which, int mods, std::vector<InputEvent>& out) 
     if (which == ',') Push(out, Ordinary(',', 0x33, ShiftBits(mods)));
 }
 
+// The keys of CSI n ~ (and of rxvt's CSI n ^, n $ and n @, whose final byte is the modifier).
+void KeyDecoder::EmitNumbered(long n, int mods, bool modifierParam, std::vector<InputEvent>& out) {
+    // 23-26, 28, 29 and 31-34 are F11 to F20: xterm's F11 and F12; rxvt's Shift-F1 to
+    // Shift-F10 (its F11 and F12 are Shift-F1 and Shift-F2), which GNU screen passes on
+    // unchanged; on the console F11, F12 and Shift-F1 to Shift-F8 (its keymap gives Shift-F9
+    // and Shift-F10 no string). Elsewhere 25 on mean nothing else, and rxvt's numbering
+    // serves an rxvt that calls itself xterm.
+    static constexpr int FKeyNumbers[] = {23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
+    auto fkey = [&](int f) {
+        if (modifierParam) EmitModifiedFunctionKey(f, mods, out);
+        else EmitFunctionKey(f, mods, out);
+    };
+    switch (n) {
+    case 1: case 7: return EmitCursorKey('H', mods, true, out);
+    case 4: case 8: return EmitCursorKey('F', mods, true, out);
+    case 2: return EmitCursorKey('I', mods, true, out);
+    case 3: return EmitCursorKey('X', mods, true, out);
+    case 5: return EmitCursorKey('U', mods, true, out);
+    case 6: return EmitCursorKey('V', mods, true, out);
+    case 11: case 12: case 13: case 14: case 15: return fkey(static_cast<int>(n - 10));
+    case 17: case 18: case 19: case 20: case 21: return fkey(static_cast<int>(n - 11));
+    default: break;
+    }
+    int f = 0;   // F11 .. F20 by their number
+    for (int i = 0; i < 10; ++i)
+        if (FKeyNumbers[i] == n) f = 11 + i;
+    if (f == 0) return;
+    if (setup_.kind == KeyboardKind::LinuxConsole) {
+        if (f <= 12) fkey(f);
+        else EmitFunctionKey(f - 12, mods | ModShift, out);
+    } else if (setup_.kind == KeyboardKind::Rxvt || setup_.kind == KeyboardKind::Unknown || f > 12) {
+        EmitFunctionKey(f - 10, mods | ModShift, out);
+    } else {
+        fkey(f);
+    }
+}
+
+void KeyDecoder::EmitKitty(long code, long shifted, const std::vector<long>& text, int mods, std::vector<InputEvent>& out) {
+    if (char kp = KittyKeypad(code)) {
+        EmitKeypad(kp, mods, code >= KittyKeypadLeft ? KeypadCode::Cursor : KeypadCode::Digit, out);
+        return;
+    }
+    if (code >= 0xE000 && code <= 0xF8FF) return;  // modifier keys, media keys, F13 and up
+    // The text the key typed, where the terminal reports it: the keyboard layout, AltGr and
+    // dead keys are applied there. With Ctrl or Alt held nothing is typed: the key counts.
+    if (!text.empty() && !(mods & (ModCtrl | ModAlt))) {
+        for (long cp : text)
+            if (cp >= 32) EmitCodepoint(static_cast<std::uint32_t>(cp), mods & ModShift, out);
+        return;
+    }
+    // Shift with a symbol key is the symbol it makes (Alt-+ is Alt with Shift on "="); a
+    // letter keeps its code, Shift makes it a capital.
+    bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+    if ((mods & ModShift) && !letter) {
+        if (shifted <= 0) shifted = UsShifted(code);
+        if (shifted > 0) code = shifted;
+    }
+    EmitCodepoint(static_cast<std::uint32_t>(code), mods, out);
+}
+
 std::size_t KeyDecoder::DecodeCsi(std::string_view in, bool alt, std::vector<InputEvent>& out) {
-    // Parameter bytes 30h-3Fh, intermediates 20h-2Fh, one final 40h-7Eh.
+    // Parameter bytes 30h-3Fh, intermediates 20h-2Fh, one final 40h-7Eh. rxvt ends its
+    // Shift forms with "$" straight after the number (CSI 8 $ is Shift-End), which would
+    // otherwise read as an intermediate.
     std::size_t i = 0;
-    while (i < in.size() && static_cast<unsigned char>(in[i]) >= 0x20 && static_cast<unsigned char>(in[i]) <= 0x3F) ++i;
+    bool digitsOnly = true;
+    while (i < in.size() && static_cast<unsigned char>(in[i]) >= 0x20 && static_cast<unsigned char>(in[i]) <= 0x3F) {
+        if (in[i] == '$' && digitsOnly && i > 0) break;
+        digitsOnly = digitsOnly && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';');
+        ++i;
+    }
     if (i == in.size()) return i > MaxSequence ? i : 0;
     unsigned char f = static_cast<unsigned char>(in[i]);
     // A broken sequence: what came before the stray byte is dropped (at least the
     // introducer, so that the stray byte and what follows are read at once).
-    if (f < 0x40 || f > 0x7E) return i > 0 ? i : BrokenIntroducer;
+    if ((f < 0x40 || f > 0x7E) && f != '$') return i > 0 ? i : BrokenIntroducer;
     std::string_view p = in.substr(0, i);
     std::size_t used = i + 1;
     int extra = alt ? ModAlt : 0;
@@ -473,11 +594,29 @@ std::size_t KeyDecoder::DecodeCsi(std::string_view in, bool alt, std::vector<Inp
         r.release = f == 'm';
         r.col = static_cast<int>(q.Get(1, 1));
         r.row = static_cast<int>(q.Get(2, 1));
-        InputEvent e;
-        e.kind = InputEvent::Mouse;
-        e.mouse = r;
-        out.push_back(e);
+        PushMouse(out, r);
         return used;
+    }
+    if (p.empty() && f == 'M') {
+        // The old mouse report (a terminal without SGR reports): three bytes, each 32 more
+        // than the button, the column and the row; a release does not say which button.
+        if (in.size() < used + 3) return 0;
+        int b = static_cast<unsigned char>(in[used]) - 32;
+        MouseReport r;
+        r.motion = (b & 32) != 0;
+        r.button = b & 3;
+        r.col = static_cast<unsigned char>(in[used + 1]) - 32;
+        r.row = static_cast<unsigned char>(in[used + 2]) - 32;
+        if (!(b & 64)) {
+            if (r.button == 3 && !r.motion) {
+                r.button = x10Button_;
+                r.release = true;
+            } else if (!r.motion) {
+                x10Button_ = r.button;
+            }
+            PushMouse(out, r);
+        }
+        return used + 3;
     }
     if (!p.empty() && (p[0] == '?' || p[0] == '>' || p[0] == '=' || p[0] == '<')) return used;  // replies
     if (f == '[' && p.empty()) {
@@ -496,7 +635,7 @@ std::size_t KeyDecoder::DecodeCsi(std::string_view in, bool alt, std::vector<Inp
         EmitCursorKey(static_cast<char>(f - 'a' + 'A'), ModShift | extra, true, out);
         break;
     case 'P': case 'Q': case 'R': case 'S':
-        EmitFunctionKey(f - 'P' + 1, ModsFromParam(q.Get(1, 1)) | extra, out);
+        EmitModifiedFunctionKey(f - 'P' + 1, ModsFromParam(q.Get(1, 1)) | extra, out);
         break;
     case 'Z':
         Push(out, Extended(ScanShiftTab, 0, ShiftLeft));
@@ -504,32 +643,27 @@ std::size_t KeyDecoder::DecodeCsi(std::string_view in, bool alt, std::vector<Inp
     case '~': {
         long n = q.Get(0, 0);
         int mods = ModsFromParam(q.Get(1, 1)) | extra;
-        switch (n) {
-        case 1: case 7: EmitCursorKey('H', mods, true, out); break;
-        case 4: case 8: EmitCursorKey('F', mods, true, out); break;
-        case 2: EmitCursorKey('I', mods, true, out); break;
-        case 3: EmitCursorKey('X', mods, true, out); break;
-        case 5: EmitCursorKey('U', mods, true, out); break;
-        case 6: EmitCursorKey('V', mods, true, out); break;
-        case 11: case 12: case 13: case 14: case 15: EmitFunctionKey(static_cast<int>(n - 10), mods, out); break;
-        case 17: case 18: case 19: case 20: case 21: EmitFunctionKey(static_cast<int>(n - 11), mods, out); break;
-        case 23: case 24: EmitFunctionKey(static_cast<int>(n - 12), mods, out); break;
-        case 27: EmitCodepoint(static_cast<std::uint32_t>(q.Get(2, 0)), mods, out); break;  // modifyOtherKeys
-        case 200:   // a bracketed paste begins
+        if (n == 27) {
+            EmitCodepoint(static_cast<std::uint32_t>(q.Get(2, 0)), mods, out);  // modifyOtherKeys
+        } else if (n == 200) {   // a bracketed paste begins
             paste_ = ++pastes_;
             if (paste_ == 0) paste_ = pastes_ = 1;
             pasteAfterCr_ = false;
-            break;
-        default: break;
+        } else {
+            EmitNumbered(n, mods, q.items.size() > 1, out);
         }
         break;
     }
+    case '^': EmitNumbered(q.Get(0, 0), ModCtrl | extra, false, out); break;              // rxvt: Ctrl
+    case '$': EmitNumbered(q.Get(0, 0), ModShift | extra, false, out); break;             // rxvt: Shift
+    case '@': EmitNumbered(q.Get(0, 0), ModCtrl | ModShift | extra, false, out); break;   // rxvt: both
     case 'u': {
         if (q.Sub(1, 1, 1) == 3) break;  // a key release
-        long code = q.Get(0, 0);
-        int mods = ModsFromParam(q.Get(1, 1)) | extra;
-        if (char kp = KittyKeypad(code)) EmitKeypad(kp, mods, out);
-        else EmitCodepoint(static_cast<std::uint32_t>(code), mods, out);
+        std::vector<long> text;
+        if (q.items.size() > 2)
+            for (long cp : q.items[2])
+                if (cp > 0) text.push_back(cp);
+        EmitKitty(q.Get(0, 0), q.Sub(0, 1, -1), text, ModsFromParam(q.Get(1, 1)) | extra, out);
         break;
     }
     default:
@@ -543,6 +677,7 @@ std::size_t KeyDecoder::DecodeSs3(std::string_view in, bool alt, std::vector<Inp
     while (i < in.size() && ((in[i] >= '0' && in[i] <= '9') || in[i] == ';')) ++i;
     if (i == in.size()) return 0;
     char f = in[i];
+    if (f < 0x40 || f > 0x7E) return i > 0 ? i : BrokenIntroducer;
     // Some terminals put a modifier before the final byte (ESC O 2 P is Shift-F1).
     std::string_view digits = in.substr(0, i);
     if (std::size_t semi = digits.rfind(';'); semi != std::string_view::npos) digits = digits.substr(semi + 1);
@@ -551,18 +686,30 @@ std::size_t KeyDecoder::DecodeSs3(std::string_view in, bool alt, std::vector<Inp
         if (param < 1000) param = param * 10 + (c - '0');
     int mods = digits.empty() ? 0 : ModsFromParam(param);
     if (alt) mods |= ModAlt;
+    if (setup_.kind == KeyboardKind::LinuxConsole && !setup_.multiplexer) {
+        // The console's application keypad: + - * / are ESC O l, S, R, Q (its F1-F5 are
+        // ESC [ [ A-E, so these are never function keys there); P is a key PCs lack.
+        switch (f) {
+        case 'l': f = 'k'; break;
+        case 'S': f = 'm'; break;
+        case 'R': f = 'j'; break;
+        case 'Q': f = 'o'; break;
+        case 'P': return i + 1;
+        default: break;
+        }
+    }
     switch (f) {
     case 'A': case 'B': case 'C': case 'D': case 'H': case 'F':
         EmitCursorKey(f, mods, true, out);
         break;
     case 'P': case 'Q': case 'R': case 'S':
-        EmitFunctionKey(f - 'P' + 1, mods, out);
+        EmitModifiedFunctionKey(f - 'P' + 1, mods, out);
         break;
     case 'a': case 'b': case 'c': case 'd':   // rxvt: Ctrl with an arrow
         EmitCursorKey(static_cast<char>(f - 'a' + 'A'), mods | ModCtrl, true, out);
         break;
     default:
-        EmitKeypad(f, mods, out);
+        EmitKeypad(f, mods, KeypadCode::Shared, out);
         break;
     }
     return i + 1;

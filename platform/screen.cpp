@@ -38,6 +38,10 @@ std::uint16_t cursorShape = 0x0607;
 
 // What the terminal was last told; -1 is unknown.
 int termRow = -1, termCol = -1, termAttr = -1, termVisible = -1, termShape = 0;
+// The terminal's own size: the buffer is drawn cut to it, and below the smallest size the
+// layout fits the terminal shows what to do instead.
+int termCols = 80, termRows = 25;
+std::vector<std::string> tooSmallMessage;
 
 int Index(int col, int row) { return (row - 1) * ScreenCols + (col - 1); }
 bool OnScreen(int col, int row) { return col >= 1 && col <= ScreenCols && row >= 1 && row <= ScreenRows; }
@@ -143,9 +147,31 @@ void SetMonoRendering(bool mono) {
     termAttr = -1;
 }
 
+void SetTerminalSize(int cols, int rows, std::vector<std::string> message) {
+    termCols = cols;
+    termRows = rows;
+    tooSmallMessage = std::move(message);
+    RepaintAll();
+}
+
+bool TerminalTooSmall() { return !tooSmallMessage.empty(); }
+
+bool NewScreenSize(int& cols, int& rows) {
+    if (TerminalTooSmall() || (termCols == ScreenCols && termRows == ScreenRows)) return false;
+    if (std::min(termCols, 255) == ScreenCols && std::min(termRows, 255) == ScreenRows) return false;
+    cols = std::min(termCols, 255);
+    rows = std::min(termRows, 255);
+    return true;
+}
+
+void ResizeScreen(int cols, int rows) { InitScreenBuffer(cols, rows); }
+
 void InitScreenBuffer(int cols, int rows) {
     ScreenCols = static_cast<std::uint8_t>(std::clamp(cols, 1, 255));
     ScreenRows = static_cast<std::uint8_t>(std::clamp(rows, 1, 255));
+    termCols = ScreenCols;
+    termRows = ScreenRows;
+    tooSmallMessage.clear();
     cells.assign(ScreenCols * ScreenRows, Cell{});
     shown.assign(ScreenCols * ScreenRows, Cell{});
     damage.assign(ScreenRows, Damage{});
@@ -281,14 +307,32 @@ void Flush() {
         return;
     }
     std::string out;
+    if (!tooSmallMessage.empty()) {
+        // Only the message, cut to the window; the buffer is drawn whole once it fits.
+        if (!repaintAll) return;
+        out += "\x1b[0m\x1b[2J\x1b[?25l";
+        for (int i = 0; i < static_cast<int>(tooSmallMessage.size()) && i < termRows; ++i) {
+            AppendMove(out, 1, i + 1);
+            out += tooSmallMessage[static_cast<std::size_t>(i)].substr(0, static_cast<std::size_t>(std::max(termCols, 0)));
+        }
+        TerminalWrite(out);
+        repaintAll = false;
+        termRow = termCol = termAttr = termVisible = termShape = -1;
+        for (auto& d : damage) d = Damage{};
+        return;
+    }
     if (repaintAll) {
         out += "\x1b[0m\x1b[2J";
         termAttr = -1;
     }
+    // A window smaller than the buffer (until the layout follows it) shows its top left.
+    const int lastRow = std::min<int>(ScreenRows, termRows), lastCol = std::min<int>(ScreenCols, termCols);
     for (int row = 1; row <= ScreenRows; ++row) {
         Damage d = damage[row - 1];
         if (repaintAll) d = Damage{0, ScreenCols - 1};
         damage[row - 1] = Damage{};
+        if (row > lastRow) continue;
+        d.hi = std::min(d.hi, lastCol - 1);
         int col = d.lo + 1;
         while (col <= d.hi + 1) {
             int i = Index(col, row);
@@ -309,7 +353,7 @@ void Flush() {
     }
     repaintAll = false;
 
-    bool visible = CursorVisible();
+    bool visible = CursorVisible() && cursorX <= lastCol && cursorY <= lastRow;
     if (visible) {
         // The shape as the terminal draws it: its own default for the shape of the start,
         // a block for a shape from the top line down, else an underline.

@@ -29,7 +29,7 @@ struct Cell {
 };
 
 // --- Video state (one instance, set when the terminal or headless mode starts) ---------
-extern std::uint8_t ScreenRows;      // rows of the screen, 25 or more
+extern std::uint8_t ScreenRows;      // rows of the screen, 24 or more
 extern std::uint8_t ScreenCols;      // columns, 80 or more
 extern std::uint8_t IsColor;         // 1 on every terminal; start-up may force it (0 = mono)
 extern bool DirectVideo;             // kept for the program's logic: both paths end in the buffer
@@ -81,6 +81,15 @@ void Flush();
 void RepaintAll();
 // Bytes written to the terminal since start (the render benchmark reads it).
 std::uint64_t TerminalBytesSent();
+
+// --- The terminal's size ------------------------------------------------------------------
+// After the terminal was resized: true, with its size, when the layout should follow (the
+// window is big enough and not the size of the buffer). Until then the buffer is drawn cut
+// to the window; below 80 x 24 the window shows what to do instead, and no key is read.
+bool NewScreenSize(int& cols, int& rows);
+// The buffer is remade blank at this size (ScreenCols and ScreenRows follow), to be drawn
+// again by its owners; everything is sent afresh at the next flush.
+void ResizeScreen(int cols, int rows);
 
 // --- Reading the screen back (tests, print-screen) ---------------------------------------
 Text ScreenRowText(int row);                 // the row's characters, full width

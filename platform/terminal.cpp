@@ -1,7 +1,7 @@
 // Terminal: raw mode, the alternate screen, the key and mouse modes, and their restore.
 //
 // Hides termios, ioctl, poll and the signal handlers. Invariant: while `active` is set the
-// terminal is in raw mode on the alternate screen with every mode of `EnterModes` on, and
+// terminal is in raw mode on the alternate screen with every mode of `enterModes` on, and
 // `LeaveModes` plus the saved termios undo all of it; the restore runs once, from
 // StopTerminal, at exit, or from a signal handler (which uses only write, tcsetattr and
 // raise, all safe there).
@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/mouse.h"
 #include "platform/screen.h"
@@ -29,14 +31,24 @@ namespace {
 
 // Alternate screen, application cursor keys and keypad with xterm's keypad-NumLock mode
 // 1035 off, xterm's Meta and Alt sending ESC (1036, 1039: otherwise Alt-x comes as an
-// eight-bit character), modifyOtherKeys 1, the kitty protocol's disambiguate flag, SGR mouse
-// reports with button-event tracking, bracketed paste (2004: a paste is typed as text, never
-// as commands), then a clear screen. xterm's own settings of 1035, 1036 and 1039 are saved
-// first (XTSAVE) and put back at the end (XTRESTORE); terminals that do not know a mode
-// ignore it.
-constexpr char EnterModes[] =
-    "\x1b[?1049h\x1b[?1h\x1b=\x1b[?1035;1036;1039s\x1b[?1035l\x1b[?1036h\x1b[?1039h"
-    "\x1b[>4;1m\x1b[>1u\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?2004h\x1b[0m\x1b[2J";
+// eight-bit character), modifyOtherKeys 1, the kitty protocol's flags 1+4+8+16 (keys
+// disambiguated, the shifted key reported, every key as a code, with the text it typed:
+// only then are the keypad's + and - their own keys), SGR mouse reports with button-event
+// tracking, bracketed paste (2004: a paste is typed as text, never as commands), then a
+// clear screen. xterm's own settings of 1035, 1036 and 1039 are saved first (XTSAVE) and put
+// back at the end (XTRESTORE); terminals that do not know a mode ignore it.
+#define QUIRLS_KEY_MODES \
+    "\x1b[?1049h\x1b[?1h\x1b=\x1b[?1035;1036;1039s\x1b[?1035l\x1b[?1036h\x1b[?1039h\x1b[>4;1m\x1b[>29u"
+#define QUIRLS_MOUSE_MODES "\x1b[?1000h\x1b[?1002h\x1b[?1006h"
+#define QUIRLS_LAST_MODES "\x1b[?2004h\x1b[0m\x1b[2J"
+constexpr char EnterModesWithMouse[] = QUIRLS_KEY_MODES QUIRLS_MOUSE_MODES QUIRLS_LAST_MODES;
+// GNU screen holds a lone Esc until the next key comes while its window asks for mouse
+// reports (no setting of screen's changes that), so under screen the mouse stays off.
+constexpr char EnterModesWithoutMouse[] = QUIRLS_KEY_MODES QUIRLS_LAST_MODES;
+#undef QUIRLS_KEY_MODES
+#undef QUIRLS_MOUSE_MODES
+#undef QUIRLS_LAST_MODES
+const char* enterModes = EnterModesWithMouse;
 constexpr char LeaveModes[] =
     "\x1b[?2004l\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[<u\x1b[>4m\x1b[?1035;1036;1039r\x1b>\x1b[?1l"
     "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
@@ -49,6 +61,7 @@ int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t resized = 0;
 std::uint64_t bytesSent = 0;
 std::function<void(std::string_view)> outputSink;
+std::function<void(std::string_view)> inputTap;
 
 constexpr int FatalSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction previousActions[sizeof(FatalSignals) / sizeof(FatalSignals[0])];
@@ -103,7 +116,7 @@ void OnStop(int) {
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTermios);
     ::raise(SIGSTOP);
     EnterRaw();
-    WriteAll(EnterModes, sizeof(EnterModes) - 1);
+    WriteAll(enterModes, std::strlen(enterModes));
     OnResize(0);   // repaint everything at the next wait
 }
 
@@ -150,6 +163,14 @@ bool EnterRaw() {
 
 }  // namespace
 
+std::vector<std::string> TooSmallMessage(int cols, int rows, bool running) {
+    std::string size = "This one has " + std::to_string(cols) + " x " + std::to_string(rows);
+    if (running) return {"Quirls needs a terminal of at least 80 columns and 24 rows.", size + ": make the window larger to go on."};
+    return {"Quirls needs a terminal of at least 80 columns and 24 rows.",
+            size + ": make the window larger and start Quirls again",
+            "(xterm -geometry 80x25 opens an xterm of the size Quirls was made for)."};
+}
+
 bool TerminalWithoutColours(const char* term) {
     if (!term || !*term) return true;
     std::string_view t(term);
@@ -161,8 +182,8 @@ TerminalStart StartTerminal() {
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return TerminalStart::NotATerminal;
     struct winsize ws;
     std::memset(&ws, 0, sizeof ws);
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col < 80 || ws.ws_row < 25) {
-        std::fputs("Quirls needs a terminal of at least 80 columns and 25 rows.\n", stdout);
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col < MinScreenCols || ws.ws_row < MinScreenRows) {
+        for (const std::string& line : TooSmallMessage(ws.ws_col, ws.ws_row, false)) std::printf("%s\n", line.c_str());
         std::fflush(stdout);
         return TerminalStart::TooSmall;
     }
@@ -188,9 +209,17 @@ TerminalStart StartTerminal() {
         std::atexit(AtExit);
         atexitRegistered = true;
     }
-    TerminalWrite(EnterModes);
+    const char* screenSession = std::getenv("STY");
+    const char* tmuxSession = std::getenv("TMUX");
+    bool underScreen = screenSession && *screenSession && !(tmuxSession && *tmuxSession);
+    enterModes = underScreen ? EnterModesWithoutMouse : EnterModesWithMouse;
+    TerminalWrite(enterModes);
     MouseInit();
     ResetKeyboard();
+    const char* term = std::getenv("TERM");
+    std::string_view termName = term ? term : "";
+    bool inTmux = tmuxSession && *tmuxSession && (termName.starts_with("tmux") || termName.starts_with("screen"));
+    SetKeyboardSetup(KeyboardSetupFor(termName, inTmux ? TmuxClientTermName() : std::string()));
     RepaintAll();
     return TerminalStart::Started;
 }
@@ -212,7 +241,7 @@ void SuspendTerminal() {
 void ResumeTerminal() {
     if (!active) return;
     EnterRaw();
-    TerminalWrite(EnterModes);
+    TerminalWrite(enterModes);
     RepaintAll();
     Flush();
 }
@@ -232,7 +261,7 @@ void TakeTerminalFromChild() {
                   "\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
                   "\x1b[?1004l\x1b[?2004l");
     EnterRaw();
-    TerminalWrite(EnterModes);
+    TerminalWrite(enterModes);
     RepaintAll();
 }
 
@@ -247,8 +276,18 @@ void TerminalWrite(std::string_view bytes) {
 
 bool TerminalOutputWanted() { return active || outputSink; }
 void SetOutputSink(std::function<void(std::string_view)> sink) { outputSink = std::move(sink); }
+void SetInputTap(std::function<void(std::string_view)> tap) { inputTap = std::move(tap); }
 std::uint64_t TerminalBytesSent() { return bytesSent; }
 unsigned char TerminalEraseChar() { return eraseChar; }
+
+bool ReadTerminalSize(int& cols, int& rows) {
+    struct winsize ws;
+    std::memset(&ws, 0, sizeof ws);
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+    cols = ws.ws_col;
+    rows = ws.ws_row;
+    return true;
+}
 
 bool TakeResize() {
     if (!resized) return false;
@@ -270,6 +309,7 @@ bool TerminalWaitInput(int timeoutMs, std::string& bytes) {
         char buf[4096];
         ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
         if (got > 0) {
+            if (inputTap) inputTap(std::string_view(buf, static_cast<std::size_t>(got)));
             bytes.append(buf, static_cast<std::size_t>(got));
             return true;
         }

@@ -10,11 +10,23 @@
 // terminal back while the program is stopped and takes it again, repainted, on SIGCONT.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace quirls {
+
+// The smallest terminal the screen layout fits: the menu bar, the status line, the editor
+// and the key line need 24 rows (a tmux pane in a 25-row window has 24).
+inline constexpr int MinScreenCols = 80;
+inline constexpr int MinScreenRows = 24;
+
+// What to tell the user about a terminal of `cols` x `rows` that is too small: what is
+// needed, what it has, and how to fix it (at start, or while the program runs).
+std::vector<std::string> TooSmallMessage(int cols, int rows, bool running);
 
 enum class TerminalStart {
     Started,
-    TooSmall,      // "Quirls needs a terminal of at least 80 columns and 25 rows." was written
+    TooSmall,      // TooSmallMessage was written
     NotATerminal,  // standard input or output is not a terminal
 };
 

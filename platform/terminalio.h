@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/keydecoder.h"
 
@@ -22,6 +23,9 @@ void SetOutputSink(std::function<void(std::string_view)> sink);
 // `bytes`. Returns true when bytes came. A resize is remembered for TakeResize.
 bool TerminalWaitInput(int timeoutMs, std::string& bytes);
 bool TakeResize();
+// Every byte read from the terminal is also handed to the tap when one is set (the key
+// recorder of tests/keytest writes what a terminal sends).
+void SetInputTap(std::function<void(std::string_view)> tap);
 unsigned char TerminalEraseChar();
 
 // A terminal without colours: attributes are drawn as reverse (a background) and bold (a
@@ -44,6 +48,17 @@ int TerminalWakeFd();
 
 // The cell buffer is remade (blank, 07h) at this size, cursor at 1,1.
 void InitScreenBuffer(int cols, int rows);
+// The terminal's own size, after a resize; `message` not empty: it is too small for the
+// layout, and the message is all it shows.
+void SetTerminalSize(int cols, int rows, std::vector<std::string> message);
+bool TerminalTooSmall();
+// Reads the terminal's size now: false when it cannot be had.
+bool ReadTerminalSize(int& cols, int& rows);
+
+// The terminal the keys come from (set as the terminal starts; headless input is xterm's).
+void SetKeyboardSetup(KeyboardSetup setup);
+// Inside tmux: the TERM of the terminal tmux's client runs in, empty when tmux does not say.
+std::string TmuxClientTermName();
 
 // Input queue shared by keys and mouse reports.
 void QueueInputEvent(const InputEvent& event);

@@ -102,6 +102,7 @@ void EditorClear() {
     TheMainView->MarkAll();
 }
 bool EditorModified() { return TheQuirlText && TheQuirlText->modified; }
+bool EditorMarking() { return TheMainEditor && TheMainEditor->blockMode; }
 
 // The group.
 void GoToNewRecord() { TheGroup().GoToMember(0); }

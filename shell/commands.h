@@ -75,6 +75,7 @@ void EditorRefresh();             // the editor window and the editor redraw wha
 bool EditorIsBlank();
 void EditorClear();               // empties the New record and redraws
 bool EditorModified();
+bool EditorMarking();              // a block is being marked
 
 // The group's side of the main screen, bound like the editor's.
 void GoToNewRecord();             // shows the New record (the exit handler's first step)

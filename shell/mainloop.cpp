@@ -3,6 +3,8 @@
 #include "shell/mainloop.h"
 
 #include "datafile/settings.h"
+#include "platform/clock.h"
+#include "platform/keydecoder.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
@@ -26,6 +28,29 @@ const KeyText kHandled = NoShortcut;   // the key nobody handles
 
 bool IsTypingKey(unsigned char c) {
     return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Esc then a letter or digit is Alt with it, for the terminals where Alt does not reach the
+// program (xterm's eight-bit Alt under tmux or screen, a terminal that keeps Alt letters
+// for its own menus). The letter must follow within this time, so an Esc pressed long
+// before does not turn typing into commands.
+constexpr std::uint32_t EscAltHundredths = 150;
+bool escWaiting = false;
+std::uint32_t escAt = 0;
+
+void JoinEscAndLetter(KeyText& key) {
+    bool joined = escWaiting && key.size() == 1 && Hundredths() - escAt <= EscAltHundredths;
+    escWaiting = false;
+    if (!joined) return;
+    unsigned char c = static_cast<unsigned char>(key[0]);
+    std::uint8_t scan = 0;
+    if (std::uint8_t letter = AltLetterScan(static_cast<char>(c))) scan = letter;
+    else if (c >= '1' && c <= '9') scan = static_cast<std::uint8_t>(0x78 + (c - '1'));
+    else if (c == '0') scan = 0x81;
+    if (scan == 0) return;
+    key = ExtendedKey(scan);
+    LastScan = 0;
+    LastShift = static_cast<std::uint8_t>(LastShift | ShiftAlt);
 }
 
 }  // namespace
@@ -72,11 +97,23 @@ void KeyLineClick() {
 }
 
 void MainLoopTurn() {
+    // The layout follows the terminal's size here, where nothing but the main screen is
+    // open; a dialog open at a resize is drawn cut to the window until it closes.
+    int cols = 0, rows = 0;
+    if (NewScreenSize(cols, rows)) ResizeMainScreen(cols, rows);
     UpdateClock();
     if (KeyWaiting() || MouseLeftDown || LeftClicks > 0) {
         KeyText key = KeyWaiting() ? ReadKey() : MouseKey;
         bool heldOnly = key == MouseKey && LeftClicks == 0;
+        if (key != MouseKey) JoinEscAndLetter(key);
+        // An Esc that nobody uses (one that ends the marking of a block is used) waits for
+        // a letter.
+        bool esc = key == KeyEsc && !EditorMarking();
         DispatchKey(key);
+        if (esc && key == KeyEsc) {
+            escWaiting = true;
+            escAt = Hundredths();
+        }
         if (LeftClicks > 0) DispatchKey(key);
         if (LeftClicks > 0) {
             LeftClicks = 0;

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "datafile/settings.h"
+#include "editor/maineditor.h"
+#include "notes/group.h"
 #include "platform/clock.h"
 #include "platform/country.h"
 #include "platform/keyboard.h"
@@ -148,6 +150,23 @@ void DisposeMainScreen() {
     clockArea.reset();
     statusLine.reset();
     keyLine.reset();
+}
+
+void ResizeMainScreen(int cols, int rows) {
+    // Closed in the reverse order of opening, so each gives back what it covered.
+    clockArea.reset();
+    TheMenuBar().window.reset();
+    statusLine.reset();
+    CloseMainView();
+    keyLine.reset();
+    ResizeScreen(cols, rows);
+    MakeKeyLine();
+    if (TheMainEditor) TheMainEditor->keyLine = keyLine.get();
+    OpenMainView();
+    DrawMainScreen();
+    ShowGroupPosition(TheGroup().MemberCount(), TheGroup().CurrentIndex());
+    ShowModifiedMark(TheQuirlText && TheQuirlText->modified);
+    if (TheMainEditor) TheMainEditor->Flush();
 }
 
 void ShowAbout() {

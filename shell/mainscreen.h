@@ -18,6 +18,10 @@ ScreenArea* TheStatusLine();
 // clock as the idle procedure of the dialogs, menus, help viewer and date picker.
 void DrawMainScreen();
 void DisposeMainScreen();
+// The terminal has a new size: the main screen is taken down, the screen remade at
+// `cols` x `rows` and the main screen built again there (the text, the group and the
+// marks as they were). Only between turns of the main loop, with nothing else open.
+void ResizeMainScreen(int cols, int rows);
 
 void ShowInsertMark();                 // "Ins" or "Ovr" at column 77 of the key line
 void ShowModifiedMark(bool modified);  // "*" or a blank at column 76

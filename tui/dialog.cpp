@@ -75,6 +75,17 @@ bool TakeRightClick(KeyText& key) {
     return true;
 }
 
+int ClickSeries::Take() {
+    if (LeftClicks == 0) return 0;
+    if (LeftSeriesStart != series_) {
+        series_ = LeftSeriesStart;
+        clicks_ = 0;
+    }
+    clicks_ += LeftClicks;
+    LeftClicks = 0;
+    return clicks_;
+}
+
 DialogShadow::DialogShadow(int width, int height)
     : shadow(OpenWindow(DialogTop(height) + 1, DialogLeft(width) + 1, width, height)) {
     if (shadow) {

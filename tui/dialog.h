@@ -85,6 +85,20 @@ KeyText WaitForInput();
 // A pending right click becomes Esc (and is taken): true when it did.
 bool TakeRightClick(KeyText& key);
 
+// Left clicks of one series taken by a consumer that acts on each click at once. A quick
+// second click comes in a later read, after the first was taken and LeftClicks set to 0: it
+// is the second click of the same series (same LeftSeriesStart), so Take says 2.
+class ClickSeries {
+public:
+    // Takes the pending clicks (LeftClicks becomes 0); returns the clicks of the series so
+    // far, or 0 when none is pending.
+    int Take();
+
+private:
+    std::int32_t series_ = -1;
+    int clicks_ = 0;
+};
+
 // The shadow is a base of Dialog so that it is opened before the dialog's own window saves
 // the screen and closed after that window has given its cells back.
 struct DialogShadow {

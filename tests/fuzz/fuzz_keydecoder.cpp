@@ -1,6 +1,6 @@
-// Fuzzes the key decoder with arbitrary terminal input, fed in two reads split where the
-// first byte says, then timed out. Every key must be a valid KeyText and nothing may be
-// left held.
+// Fuzzes the key decoder with arbitrary terminal input, from the terminal and through the
+// multiplexer the first byte names, fed in two reads split where it says, then timed out.
+// Every key must be a valid KeyText and nothing may be left held.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     using namespace quirls;
     KeyDecoder d;
+    static constexpr KeyboardKind kinds[] = {KeyboardKind::Xterm, KeyboardKind::Rxvt, KeyboardKind::LinuxConsole,
+                                             KeyboardKind::Unknown};
+    d.SetKeyboard(KeyboardSetup{kinds[(data[0] >> 2) & 3], (data[0] & 16) != 0});
     d.SetNumLock(data[0] & 1);
     d.SetEraseChar((data[0] & 2) ? 0x08 : 0x7F);
     std::string_view in(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -37,14 +37,19 @@ TEST_F(Input, LastShiftCarriesInsertAndNumLock) {
     EXPECT_EQ(LastShift, ShiftNumLock);
 }
 
+// The calculator's switch: a keypad key the terminal reports as its cursor key (kitty's
+// KP_HOME) types its digit while Num Lock is on.
 TEST_F(Input, NumLockSwitchesTheKeypadBetweenDigitsAndCursorKeys) {
-    QueueInput("\x1bOw");
+    QueueInput("\x1b[57423u");
     EXPECT_EQ(ReadKey(), ExtendedKey(ScanHome));
     SetNumLock(true);
     EXPECT_TRUE(NumLockOn());
-    QueueInput("\x1bOw");
+    QueueInput("\x1b[57423u");
     EXPECT_EQ(ReadKey(), Text("7"));
     EXPECT_EQ(LastScan, 0x47);
+    SetNumLock(false);
+    QueueInput("\x1b[57423u");
+    EXPECT_EQ(ReadKey(), ExtendedKey(ScanHome));
 }
 
 TEST_F(Input, RawInputIsDecodedAndALoneEscIsEsc) {

@@ -20,7 +20,12 @@ struct Row {
     std::uint8_t shift;
     bool numLock = false;
     unsigned char erase = 0x7F;
+    KeyboardSetup setup = {};
 };
+
+// rxvt sends the application keypad's codes only with Num Lock off: there the decoder's own
+// Num Lock (off) makes them cursor keys.
+const KeyboardSetup Rxvt{KeyboardKind::Rxvt, false};
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
@@ -122,10 +127,10 @@ const std::vector<Row>& Rows() {
         {"keypad 7 Num Lock on", "\x1bOw", K('7'), 0x47, 0, true},
         {"keypad 0 Num Lock on", "\x1bOp", K('0'), 0x52, 0, true},
         {"keypad . Num Lock on", "\x1bOn", K('.'), 0x53, 0, true},
-        {"keypad 7 Num Lock off is Home", "\x1bOw", E(ScanHome), 0, 0},
-        {"keypad 8 Num Lock off is Up", "\x1bOx", E(ScanUp), 0, 0},
-        {"keypad 3 Num Lock off is PgDn", "\x1bOs", E(ScanPgDn), 0, 0},
-        {"keypad . Num Lock off is Del", "\x1bOn", E(ScanDel), 0, 0},
+        {"keypad 7 Num Lock off is Home", "\x1bOw", E(ScanHome), 0, 0, false, 0x7F, Rxvt},
+        {"keypad 8 Num Lock off is Up", "\x1bOx", E(ScanUp), 0, 0, false, 0x7F, Rxvt},
+        {"keypad 3 Num Lock off is PgDn", "\x1bOs", E(ScanPgDn), 0, 0, false, 0x7F, Rxvt},
+        {"keypad . Num Lock off is Del", "\x1bOn", E(ScanDel), 0, 0, false, 0x7F, Rxvt},
         // kitty, disambiguate flag.
         {"kitty Esc", "\x1b[27u", K(0x1B), 0x01, 0},
         {"kitty Alt-x", "\x1b[120;3u", E(0x2D), 0, A},
@@ -153,6 +158,7 @@ struct Result {
 
 Result Split(const Row& row, const std::vector<std::size_t>& cuts) {
     KeyDecoder d;
+    d.SetKeyboard(row.setup);
     d.SetNumLock(row.numLock);
     d.SetEraseChar(row.erase);
     std::vector<InputEvent> out;
@@ -213,6 +219,7 @@ TEST(KeyDecoder, CompleteSequencesNeedNoTimeout) {
     for (const Row& row : Rows()) {
         if (row.bytes == "\x1b") continue;
         KeyDecoder d;
+        d.SetKeyboard(row.setup);
         d.SetNumLock(row.numLock);
         d.SetEraseChar(row.erase);
         std::vector<InputEvent> out;
@@ -253,6 +260,97 @@ TEST(KeyDecoder, SeveralKeysInOneRead) {
     EXPECT_EQ(out[2].key.key, E(ScanF1));
     EXPECT_EQ(out[3].key.key, E(ScanCtrlLeft));
     EXPECT_EQ(out[4].key.key, K('\r'));
+}
+
+// Sequences whose meaning depends on the terminal, and keys that arrive together: each
+// row's bytes decode to exactly the keys listed, in order.
+TEST(KeyDecoder, TerminalFormsDecodeToTheirKeysAndNothingElse) {
+    const KeyboardSetup xterm{}, console{KeyboardKind::LinuxConsole, false},
+        tmuxInRxvt{KeyboardKind::Rxvt, true};
+    struct Case {
+        const char* name;
+        KeyboardSetup setup;
+        std::string bytes;
+        std::vector<KeyText> keys;
+    };
+    const Case cases[] = {
+        // rxvt's Shift form ends at "$": the key after it is a key of its own, not typed text.
+        {"rxvt Shift-End then d", Rxvt, "\x1b[8$d", {E(ScanEnd), K('d')}},
+        {"rxvt Ctrl-Home then a", Rxvt, "\x1b[7^a", {E(ScanCtrlHome), K('a')}},
+        {"rxvt Ctrl-Shift-F1", Rxvt, "\x1b[23@", {E(ScanCtrlF1)}},
+        {"rxvt Shift-F1 is 23, xterm's F11", Rxvt, "\x1b[23~", {E(ScanShiftF1)}},
+        {"xterm F11 is not Shift-F1", xterm, "\x1b[23~", {E(0x85)}},
+        {"console Shift-F1 is 25", console, "\x1b[25~", {E(ScanShiftF1)}},
+        {"console Shift-F8 is 34", console, "\x1b[34~", {E(0x5B)}},
+        {"tmux in rxvt: F11 is Shift-F1", tmuxInRxvt, "\x1b[23~", {E(ScanShiftF1)}},
+        {"tmux in rxvt: Shift-F1 is Shift-F3", tmuxInRxvt, "\x1b[1;2P", {E(0x56)}},
+        {"tmux in rxvt: Ctrl-F1 stays", tmuxInRxvt, "\x1b[1;5P", {E(ScanCtrlF1)}},
+        // The console's keypad: grey - is never F4, grey / never F2.
+        {"console grey -", console, "\x1bOS", {K('-')}},
+        {"console grey +", console, "\x1bOl", {K('+')}},
+        {"console grey /", console, "\x1bOQ", {K('/')}},
+        {"console keypad 1, Num Lock on at start", console, "\x1bOq", {K('1')}},
+        {"xterm F4", xterm, "\x1bOS", {E(0x3E)}},
+        // xterm sends ESC O q only with Num Lock on: a digit.
+        {"xterm keypad digits", xterm, "\x1bOq\x1bOr\x1bOs", {K('1'), K('2'), K('3')}},
+        // kitty: the text a key typed (AltGr applied), Shift with a symbol as the symbol.
+        {"kitty AltGr-q types @", xterm, "\x1b[113;;64u", {K('@')}},
+        {"kitty Shift-a with text", xterm, "\x1b[97:65;2;65u", {K('A')}},
+        {"kitty Alt-+ with its shifted key", xterm, "\x1b[61:43;4u", {K('+')}},
+        {"kitty Alt-+ without it", xterm, "\x1b[61;4u", {K('+')}},
+        {"kitty keypad End is End", xterm, "\x1b[57424u", {E(ScanEnd)}},
+        {"kitty keypad Home is Home", xterm, "\x1b[57423u", {E(ScanHome)}},
+        {"kitty modifier keys are dropped", xterm, "\x1b[57441u\x1b[57442;5u", {}},
+        // Complete sequences that mean no key the program knows are dropped, never typed.
+        {"unknown CSI ~ number", xterm, "\x1b[99~x", {K('x')}},
+        {"unknown rxvt number", Rxvt, "\x1b[99$x", {K('x')}},
+        {"unknown final byte", xterm, "\x1b[1;2Xx", {K('x')}},
+        {"F13 and up from kitty", xterm, "\x1b[57376u", {}},
+        {"unknown SS3 letter", xterm, "\x1bOzx", {K('x')}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d;
+        d.SetKeyboard(c.setup);
+        std::vector<InputEvent> out;
+        d.Feed(c.bytes, out);
+        d.Timeout(out);
+        std::vector<KeyText> got;
+        for (const auto& e : out) got.push_back(e.key.key);
+        EXPECT_EQ(got, c.keys) << c.name;
+    }
+    // The plus of the kitty rows above is grey +, as Alt-+ is where the keypad has none.
+    KeyDecoder d;
+    std::vector<InputEvent> out;
+    d.Feed("\x1b[61;4u\x1b[57413;129;43u", out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].key.scan, ScanGreyPlus);
+    EXPECT_EQ(out[1].key.scan, ScanGreyPlus);
+}
+
+TEST(KeyDecoder, KeyboardSetupFollowsTheTerminalAndTmuxsClient) {
+    EXPECT_EQ(KeyboardSetupFor("xterm-256color", ""), (KeyboardSetup{KeyboardKind::Xterm, false}));
+    EXPECT_EQ(KeyboardSetupFor("rxvt-unicode-256color", ""), (KeyboardSetup{KeyboardKind::Rxvt, false}));
+    EXPECT_EQ(KeyboardSetupFor("linux", ""), (KeyboardSetup{KeyboardKind::LinuxConsole, false}));
+    EXPECT_EQ(KeyboardSetupFor("tmux-256color", "rxvt-unicode"), (KeyboardSetup{KeyboardKind::Rxvt, true}));
+    EXPECT_EQ(KeyboardSetupFor("tmux-256color", "xterm"), (KeyboardSetup{KeyboardKind::Xterm, true}));
+    EXPECT_EQ(KeyboardSetupFor("screen", ""), (KeyboardSetup{KeyboardKind::Unknown, true}));
+    KeyDecoder console;
+    console.SetKeyboard(KeyboardSetupFor("linux", ""));
+    EXPECT_TRUE(console.NumLock());   // as a PC boots
+    KeyDecoder x;
+    x.SetKeyboard(KeyboardSetupFor("xterm", ""));
+    EXPECT_FALSE(x.NumLock());        // the X server applies Num Lock itself
+}
+
+TEST(KeyDecoder, OldMouseReportsAreClicksNotText) {
+    KeyDecoder d;
+    std::vector<InputEvent> out;
+    // ESC [ M then button, column and row, each plus 32: left press at 10,5, release (3).
+    d.Feed("\x1b[M\x20\x2a\x25\x1b[M\x23\x2a\x25", out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].kind, InputEvent::Mouse);
+    EXPECT_EQ(out[0].mouse, (MouseReport{0, false, false, 10, 5}));
+    EXPECT_EQ(out[1].mouse, (MouseReport{0, false, true, 10, 5}));
 }
 
 TEST(KeyDecoder, RepliesFocusReportsAndNoiseAreDropped) {

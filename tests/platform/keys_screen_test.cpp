@@ -226,14 +226,25 @@ TEST_F(KeyTest, StoppedFromOutsideGivesTheTerminalBackUntilContinued) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestore, ::testing::Values("TERM", "HUP", "INT", "SEGV"));
 
-TEST(TerminalSize, BelowEightyByTwentyFiveTheProgramSaysSoAndEnds) {
-    screentest::SessionOptions small;
-    small.cols = 79;
-    small.rows = 25;
-    TmuxSession session(BuildPath("tests/platform/keytest"), small);
-    ASSERT_TRUE(session.WaitForExit());
-    EXPECT_EQ(session.ExitStatus(), 0);
-    EXPECT_TRUE(session.WaitForText("Quirls needs a terminal of at least 80 columns and 25 rows."));
+TEST(TerminalSize, BelowEightyByTwentyFourTheProgramSaysHowToFixItAndEnds) {
+    const std::pair<int, int> tooSmall[] = {{79, 25}, {80, 23}};
+    for (auto [cols, rows] : tooSmall) {
+        screentest::SessionOptions small;
+        small.cols = cols;
+        small.rows = rows;
+        TmuxSession session(BuildPath("tests/platform/keytest"), small);
+        ASSERT_TRUE(session.WaitForExit());
+        EXPECT_EQ(session.ExitStatus(), 0);
+        EXPECT_TRUE(session.WaitForText("Quirls needs a terminal of at least 80 columns and 24 rows."));
+        EXPECT_TRUE(session.WaitForText("This one has " + std::to_string(cols) + " x " + std::to_string(rows) +
+                                        ": make the window larger and start Quirls again"))
+            << session.AllText();
+        EXPECT_TRUE(session.WaitForText("(xterm -geometry 80x25 opens an xterm"));
+    }
+    screentest::SessionOptions enough;
+    enough.rows = 24;
+    TmuxSession session(BuildPath("tests/platform/keytest"), enough);
+    EXPECT_TRUE(session.WaitForText("Quirls key test"));
 }
 
 // The harness itself: what a program writes just before it ends is all on the screen once

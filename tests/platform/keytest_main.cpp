@@ -4,7 +4,12 @@
 // Row 2 holds the last key: "#<n> KEY <hex bytes> SCAN <hex> SHIFT <hex>"; row 3 the mouse
 // state; row 4 the multitasker found ("DV <version>", 0000 when none); rows 5 on a history of
 // earlier keys. Ctrl-C twice in a row ends the program.
+//
+// `keytest --record FILE` also appends the bytes of every read from the terminal to FILE,
+// one line of hex per read (scripts/record-keys drives it to record a terminal's keys).
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/desqview.h"
@@ -12,6 +17,7 @@
 #include "platform/mouse.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
+#include "platform/terminalio.h"
 
 using namespace quirls;
 
@@ -40,13 +46,35 @@ std::string MouseLine() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    std::FILE* record = nullptr;
+    if (argc == 3 && std::strcmp(argv[1], "--record") == 0) {
+        record = std::fopen(argv[2], "a");
+        if (!record) {
+            std::perror(argv[2]);
+            return 1;
+        }
+        const char* term = std::getenv("TERM");
+        std::fprintf(record, "TERM %s\n", term && *term ? term : "-");
+        std::fflush(record);
+        SetInputTap([record](std::string_view bytes) {
+            std::string line;
+            for (unsigned char b : bytes) line += (line.empty() ? "" : " ") + Hex(b);
+            std::fprintf(record, "%s\n", line.c_str());
+            std::fflush(record);
+        });
+    }
     switch (StartTerminal()) {
     case TerminalStart::Started: break;
     case TerminalStart::TooSmall: return 0;
     case TerminalStart::NotATerminal:
         std::fputs("keytest needs a terminal.\n", stderr);
         return 1;
+    }
+    if (record) {
+        // The terminal's modes are set: what comes from now on is what the program reads.
+        std::fprintf(record, "READY\n");
+        std::fflush(record);
     }
     ClearScreen();
     Put(1, "Quirls key test: press keys, click; Ctrl-C twice ends", 0x1F);
