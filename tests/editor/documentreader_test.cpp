@@ -158,7 +158,7 @@ TEST(DocumentReader, ShortWordStarDocumentsAreKnownAndCp437TextIsNot) {
         {"wordstar letter of 256 bytes", letter, DocumentKind::WordStar4},
         {"cp437 box", "\xDA\xC4\xC4\xC2\xC4\xC4\xBF\r\n\xB3 a \xB3 b \xB3\r\n\xC3\xC4\xC4\xC5\xC4\xC4\xB4 \r\n"
                       "\xC0\xC4\xC4\xC1\xC4\xC4\xD9 \r\n", DocumentKind::PlainText},
-        {"cp437 german", "Ich wei\xE1, da\xE1 der Fu\xE1 m\x81de ist, da\xE1 er ruht.\r\n", DocumentKind::PlainText},
+        {"cp437 german", "Ich wei\xE1, da\xE1 der Fu\xE1 m\x81" "de ist, da\xE1 er ruht.\r\n", DocumentKind::PlainText},
         {"cp437 spanish", "Aqu\xA1 est\xA0 el cami\xA2n, as\xA1 es.\r\n", DocumentKind::PlainText},
         {"cp437 formula", "a \xF2 b \xF3 c \xF1 d \xF7 e\r\n", DocumentKind::PlainText},
     };

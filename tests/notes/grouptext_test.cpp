@@ -333,7 +333,9 @@ TEST_F(GroupTextTest, TheStreamGivesTheSameLinesHoweverTheBytesArrive) {
     for (std::size_t f = 0; f < std::size(files); ++f) {
         GroupTextSource whole(files[f]);
         std::vector<Text> expected = Lines(whole);
-        if (!want[f].empty()) EXPECT_EQ(expected, want[f]) << f;
+        if (!want[f].empty()) {
+            EXPECT_EQ(expected, want[f]) << f;
+        }
         for (std::size_t step : {1u, 2u, 3u, 7u, 4095u, 4097u}) {
             GroupTextSource trickled(std::make_unique<TrickleSource>(files[f], step));
             EXPECT_EQ(Lines(trickled), expected) << "file " << f << ", " << step << " bytes at a time";
@@ -382,7 +384,9 @@ TEST_F(GroupTextTest, AnEndlessLineIsReadInPiecesUntilTheCheckStopsIt) {
         EXPECT_TRUE(source.Stopped());
         EXPECT_GE(seen, 2 * 1024 * 1024);
         EXPECT_LT(seen, 3 * 1024 * 1024);
-        if (fill == 'x') EXPECT_GT(lines, 2u * 1024 * 1024 / 80);
+        if (fill == 'x') {
+            EXPECT_GT(lines, 2u * 1024 * 1024 / 80);
+        }
     }
 }
 
