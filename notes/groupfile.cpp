@@ -275,7 +275,6 @@ void ExportGroup() {
     Text separator = Settings.Separator;
     std::uint8_t withSettings = 0;
     std::uint8_t choice = 0;
-    KeyText key;
     {
         Dialog dialog(40, 15);
         dialog.WriteAt(2, 1, "Export Group to text file:");
@@ -285,11 +284,7 @@ void ExportGroup() {
         dialog.Add(std::make_unique<TextField>(2, 7, separator, 36, "GrEx2"_help));
         dialog.Add(std::make_unique<CheckBox>(2, 9, withSettings, "Include settings", "GrEx3"_help));
         dialog.AddOkCancel(choice);
-        dialog.Run(key);
-        if (key == KeyEsc || choice == 1) {
-            dialog.RestoreAll();
-            return;
-        }
+        if (!dialog.RunToAnswer()) return;
     }
     if (fileName.empty() || TheGroup().MemberCount() == 0) return;
     if (!WriteGroupFile(fileName, separator, withSettings != 0)) return;
@@ -452,7 +447,6 @@ void ImportGroup() {
     std::uint8_t includeSeparator = Settings.IncludeSeparator;
     std::uint8_t readSettings = 1;
     std::uint8_t choice = 0;
-    KeyText key;
     {
         Dialog dialog(40, 18);
         dialog.WriteAt(2, 1, "Import Group from text file:");
@@ -465,11 +459,7 @@ void ImportGroup() {
                                               "GrImp3"_help));
         dialog.Add(std::make_unique<CheckBox>(2, 12, readSettings, "Read settings", "GrImp4"_help));
         dialog.AddOkCancel(choice);
-        dialog.Run(key);
-        if (key == KeyEsc || choice == 1) {
-            dialog.RestoreAll();
-            return;
-        }
+        if (!dialog.RunToAnswer()) return;
     }
     if (fileName.empty() || separator.empty()) return;
     ImportMatchingFiles(fileName, separator, includeSeparator != 0, readSettings != 0);

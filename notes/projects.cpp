@@ -108,9 +108,7 @@ void EditProjectNames() {
     }
     std::uint8_t choice = 0;
     dialog.AddOkCancel(choice);
-    KeyText key;
-    dialog.Run(key);
-    if (key == KeyEsc || choice == 1) dialog.RestoreAll();
+    dialog.RunToAnswer();
     TidyProjectNames();
 }
 
@@ -125,9 +123,7 @@ void EditActiveProjects() {
     }
     std::uint8_t choice = 0;
     dialog.AddOkCancel(choice);
-    KeyText key;
-    dialog.Run(key);
-    if (key == KeyEsc || choice == 1) dialog.RestoreAll();
+    dialog.RunToAnswer();
 }
 
 }  // namespace quirls

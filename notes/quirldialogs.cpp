@@ -43,7 +43,6 @@ void EditQuirlSettings() {
     std::uint8_t protect = s.IsProtected() ? 1 : 0;
     std::uint8_t encrypt = s.IsEncrypted() ? 1 : 0;
     std::uint8_t choice = 0;
-    KeyText key;
     {
         Dialog dialog(70, 15);
         dialog.WriteAt(2, 3, Text("Created: ") + DateOrEmpty(s.Created));
@@ -55,11 +54,7 @@ void EditQuirlSettings() {
         dialog.WriteAt(2, 9, "Project: ");
         dialog.Add(std::make_unique<ProjectField>(11, 9, s.Project, 16, "QrE4"_help));
         dialog.AddOkCancel(choice);
-        dialog.Run(key);
-        if (key == KeyEsc || choice == 1) {
-            dialog.RestoreAll();
-            return;
-        }
+        if (!dialog.RunToAnswer()) return;
     }
     bool encryptChanged = (encrypt != 0) != s.IsEncrypted();
     SetFlag(s, ProtectedFlag, protect != 0);
@@ -85,9 +80,7 @@ void EditReminderDate() {
         std::uint8_t button = 0;
         dialog.Add(std::make_unique<ButtonBar>(53 / 2 - 3, 9, button, 1, Text(" OK"), 4, "DiagOK"_help));
         dialog.DrawAll();
-        KeyText key;
-        dialog.Run(key);
-        if (key == KeyEsc) dialog.RestoreAll();
+        dialog.RunToAnswer();
     }
     s.Touch();
     if (s.Activate != 0) AddAlarmTime(static_cast<std::int32_t>(s.Activate));
@@ -101,7 +94,6 @@ void OverrideGroup() {
     }
     std::uint8_t protect = 0, unindex = 0, encrypt = 0, projectChoice = 0, project = 0;
     std::uint8_t choice = 0;
-    KeyText key;
     {
         const Text switches("Leave alone Set to ON   Set to OFF ");
         const Text projects = Text("Leave alone  Set to ") + Text(3, '\x19') + Text("   Set if <none>");
@@ -118,11 +110,7 @@ void OverrideGroup() {
         dialog.WriteAt(13, 12, "Project set to:");
         dialog.Add(std::make_unique<ProjectField>(29, 12, project, 35, "GrOvr5"_help));
         dialog.AddOkCancel(choice);
-        dialog.Run(key);
-        if (key == KeyEsc || choice == 1) {
-            dialog.RestoreAll();
-            return;
-        }
+        if (!dialog.RunToAnswer()) return;
     }
 
     group.GoToMember(0);

@@ -350,10 +350,7 @@ bool EditAppointmentDay(AppointmentStore& store, int year, int month, int day) {
         dialog.WriteAt(6, 2 + 12, "p");
         std::uint8_t choice = 0;
         dialog.AddOkCancel(choice);
-        KeyText key;
-        dialog.Run(key);
-        if (key == KeyEsc || choice == 1) dialog.RestoreAll();
-        else
+        if (dialog.RunToAnswer())
             for (Text& t : texts) t = TrimRight(t);
     }
     const bool changed = texts != before;

@@ -121,6 +121,7 @@ void Dialog::AddOkCancel(std::uint8_t& choice) {
     if (buttonsAdded_) return;
     buttonsAdded_ = 1;
     choice = 0;
+    okCancel_ = &choice;
     Add(std::make_unique<ButtonBar>(HomeWidth / 2 - 10, HomeHeight - 2, choice, 2, "   OK    Cancel", 8,
                                     "DiagOkCl"_help));
     DrawAll();
@@ -136,9 +137,42 @@ void Dialog::DrawAll() {
     TextAttr = Color;
 }
 
+namespace {
+
+// The dialogs whose Run is under way, innermost last.
+std::vector<Dialog*>& RunningDialogs() {
+    static std::vector<Dialog*> running;
+    return running;
+}
+
+struct Running {
+    explicit Running(Dialog* dialog) { RunningDialogs().push_back(dialog); }
+    ~Running() { RunningDialogs().pop_back(); }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+};
+
+}  // namespace
+
+void RestoreRunningDialogs() {
+    std::vector<Dialog*>& running = RunningDialogs();
+    for (auto it = running.rbegin(); it != running.rend(); ++it) (*it)->RestoreAll();
+}
+
+bool Dialog::RunToAnswer() {
+    KeyText key;
+    Run(key);
+    if (key == KeyEsc || (okCancel_ && *okCancel_ == 1)) {
+        RestoreAll();
+        return false;
+    }
+    return true;
+}
+
 void Dialog::Run(KeyText& key) {
     key.clear();
     if (fields_.empty()) return;
+    Running running(this);
     std::size_t focus = 0;
     const std::size_t last = fields_.size() - 1;
     for (;;) {
@@ -186,13 +220,7 @@ void Dialog::RestoreAll() {
 bool RunOkCancel(Dialog& dialog) {
     std::uint8_t choice = 0;
     dialog.AddOkCancel(choice);
-    KeyText key;
-    dialog.Run(key);
-    if (key == KeyEsc || choice == 1) {
-        dialog.RestoreAll();
-        return false;
-    }
-    return true;
+    return dialog.RunToAnswer();
 }
 
 MessageBox::MessageBox(int width, int height) : Dialog(width, height) {

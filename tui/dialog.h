@@ -8,14 +8,16 @@
 //   dlg.Add(std::make_unique<CheckBox>(3, 3, flag, "Protected", "QrSet1"_help));
 //   std::uint8_t choice;
 //   dlg.AddOkCancel(choice);                  // last field; draws every field
-//   KeyText key;
-//   dlg.Run(key);                             // ends on Enter or Esc
-//   if (key == KeyEsc || choice == 1) dlg.RestoreAll();
+//   if (!dlg.RunToAnswer()) return;           // Esc or Cancel: every field put back
 //
-// Fields edit the caller's variables in place; RestoreAll puts back the values they held
-// when the fields were made. Field positions are relative to the frame's corner (0, 0) until
-// Add makes them absolute screen positions, so a field at (x, y) lies where WriteAt(x, y)
-// writes. The dialog owns its fields. The OK/Cancel bar is always the last field.
+// (RunOkCancel(dlg) adds the bar and runs to the answer in one call.) Fields edit the
+// caller's variables in place; RestoreAll puts back the values they held when the fields
+// were made. RunToAnswer is the one ending of every dialog that can be cancelled; Run alone
+// is for callers that look at the key themselves. A dialog still running when the program
+// has to end without its user (the terminal gone) is cancelled the same way by
+// RestoreRunningDialogs, so nothing unconfirmed is kept. Field positions are relative to
+// the frame's corner (0, 0) until Add makes them absolute screen positions, so a field at
+// (x, y) lies where WriteAt(x, y) writes. The dialog owns its fields. The OK/Cancel bar is always the last field.
 //
 // The dialog is opened after its shadow and closed before it, so closing gives back exactly
 // the screen that was there before.
@@ -128,6 +130,9 @@ public:
     // The navigation loop; `key` comes back Enter or Esc. Esc sets the last field's
     // variable (the OK/Cancel bar) to 1.
     void Run(KeyText& key);
+    // Run, then the answer: false for Esc or for Cancel on the bar of AddOkCancel, after
+    // RestoreAll; true for OK.
+    bool RunToAnswer();
     void RestoreAll();
 
     int FrameLeft() const { return frameLeft_; }
@@ -139,6 +144,7 @@ protected:
     std::vector<std::unique_ptr<DialogField>> fields_;
     std::uint8_t savedAttr_;
     std::uint8_t buttonsAdded_ = 0;
+    const std::uint8_t* okCancel_ = nullptr;   // the choice of AddOkCancel's bar
 
 private:
     int frameLeft_, frameTop_;
@@ -147,6 +153,10 @@ private:
 // The OK/Cancel bar added last, then the dialog run: true for OK; on Esc or Cancel every
 // field's variable is put back (RestoreAll) and the answer is false.
 bool RunOkCancel(Dialog& dialog);
+
+// Puts back the fields of every dialog whose Run has not returned, innermost first: for an
+// end of the program from inside a dialog.
+void RestoreRunningDialogs();
 
 // A dialog with one " OK" button that may close itself after a time.
 class MessageBox : public Dialog {

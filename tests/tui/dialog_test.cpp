@@ -113,6 +113,62 @@ TEST_F(DialogTest, EscapeCancelsAndRestoresEveryField) {
     EXPECT_EQ(f.name, Text("abc"));
 }
 
+// The one ending of a dialog that can be cancelled: Esc and Cancel put every field back.
+TEST_F(DialogTest, RunToAnswerKeepsTheFieldsOnlyForOk) {
+    const struct {
+        const char* name;
+        std::vector<KeyText> ending;
+        bool answer;
+    } cases[] = {
+        {"Esc", {KeyEsc}, false},
+        {"Cancel", {KeyTab, KeyRight, KeyEnter}, false},
+        {"OK", {KeyEnter, KeyEnter}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint8_t flag = 0, okCancel = 0;
+        Text name = "abc";
+        Dialog dlg(50, 12);
+        dlg.Add(std::make_unique<CheckBox>(3, 3, flag, "Protected", "T1"));
+        dlg.Add(std::make_unique<TextField>(3, 7, name, 8, "T3"));
+        dlg.AddOkCancel(okCancel);
+        QueueKeys(" ");
+        QueueKey(KeyTab);
+        QueueKeys("x");
+        for (const KeyText& key : c.ending) QueueKey(key);
+        EXPECT_EQ(dlg.RunToAnswer(), c.answer);
+        EXPECT_EQ(flag, c.answer ? 1 : 0);
+        EXPECT_EQ(name, c.answer ? Text("xabc") : Text("abc"));
+    }
+}
+
+// The program ending from inside a dialog (the terminal gone) keeps nothing unconfirmed.
+Text* runningName = nullptr;
+Text seenAfterRestore;
+void EndWhileRunning() {
+    RestoreRunningDialogs();
+    seenAfterRestore = *runningName;
+    QueueKey(KeyEsc);
+}
+
+TEST_F(DialogTest, RestoreRunningDialogsPutsBackTheDialogsStillRunning) {
+    Text name = "abc";
+    runningName = &name;
+    std::uint8_t okCancel = 0;
+    Dialog dlg(50, 12);
+    dlg.Add(std::make_unique<TextField>(3, 7, name, 8, "T3"));
+    dlg.AddOkCancel(okCancel);
+    QueueKeys("typed ");
+    SetDialogIdle(&EndWhileRunning);
+    dlg.RunToAnswer();
+    SetDialogIdle(nullptr);
+    EXPECT_EQ(seenAfterRestore, Text("abc"));
+    // Once Run has returned the dialog is no longer running: nothing is put back again.
+    name = "kept";
+    RestoreRunningDialogs();
+    EXPECT_EQ(name, Text("kept"));
+}
+
 TEST_F(DialogTest, HotLetterOnTheBarChoosesCancelAndCloses) {
     Form f;
     QueueKey(KeyShiftTab);   // from the first field to the bar, Cancel chosen
