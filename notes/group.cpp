@@ -209,6 +209,26 @@ void Group::SaveCurrent(bool fromImport) {
     if (!fromImport) FlushDataFile();
 }
 
+void Group::SaveUnsaved() {
+    EditorLink& editor = TheEditorLink();
+    if (groupMode_ && currentIndex_ != 0 && !listing_ && CurrentChanged() && !editor.IsBlank()) {
+        GroupMember& member = members_[currentIndex_ - 1];
+        DropTitle(member);
+        UpdateQuirl(member.Position);
+        editor.SetChanged(false);
+        CurrentQuirlSettings.dirty = false;
+    }
+    if (groupMode_) {
+        // Back to the New record without saving anything more: the member is done with.
+        editor.SetChanged(false);
+        CurrentQuirlSettings.dirty = false;
+        listing_ = false;
+        GoToMember(0);
+    }
+    if (!editor.IsBlank()) SaveCurrent(/*fromImport=*/true);
+    FlushDataFile();
+}
+
 void Group::DeleteCurrent(bool ask) {
     if (!groupMode_ || currentIndex_ == 0) return;
     if (CurrentQuirlSettings.IsProtected()) {

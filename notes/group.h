@@ -54,6 +54,12 @@ public:
     // Saves the current quirl (a blank member is deleted instead). `fromImport` skips the
     // reminder question and the flush.
     void SaveCurrent(bool fromImport = false);
+    // Saves what was typed and not saved, asking nothing and showing nothing that waits: a
+    // change to the member shown is saved to it (a member emptied of all its text is kept
+    // as it was: deleting it would need the user's yes), then text in the New record, shown
+    // or put aside, becomes a new quirl; then the file is flushed. For the end of the
+    // program without its user.
+    void SaveUnsaved();
     // Deletes the quirl shown (not the New record, not a protected quirl).
     void DeleteCurrent(bool ask);
     // The list window over the members; `message` is shown over it before it takes keys.

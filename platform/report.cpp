@@ -12,6 +12,7 @@ namespace {
 FatalHandler fatalHandler = nullptr;
 WarningHandler warningHandler = nullptr;
 EndProgramHandler endProgramHandler = nullptr;
+bool fatalReported = false;
 
 }  // namespace
 
@@ -30,6 +31,7 @@ void ConsoleErrorLine(std::string_view utf8) {
 }
 
 void ReportFatal(const Text& text) {
+    fatalReported = true;
     if (fatalHandler) fatalHandler(text);
     ConsoleLine("Fatal error: " + ToUtf8(text));
     std::exit(255);
@@ -48,6 +50,8 @@ void EndProgram(int exitCode) {
     std::fflush(stdout);
     std::exit(exitCode);
 }
+
+bool FatalReported() { return fatalReported; }
 
 void SetEndProgramHandler(EndProgramHandler handler) { endProgramHandler = handler; }
 void SetFatalHandler(FatalHandler handler) { fatalHandler = handler; }

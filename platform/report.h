@@ -16,6 +16,9 @@ using WarningHandler = void (*)(const Text& text);
 
 [[noreturn]] void ReportFatal(const Text& text);
 void ReportWarning(const Text& text);
+// A fatal error has been reported: the program is on its way out and must not write its
+// files any more.
+bool FatalReported();
 
 // Installs the screen forms (or test doubles); a null handler restores the console form.
 void SetFatalHandler(FatalHandler handler);

@@ -4,7 +4,8 @@
 // terminal is in raw mode on the alternate screen with every mode of `enterModes` on, and
 // `LeaveModes` plus the saved termios undo all of it; the restore runs once, from
 // StopTerminal, at exit, or from a signal handler (which uses only write, tcsetattr and
-// raise, all safe there).
+// raise, all safe there). SIGHUP and SIGTERM are only noted by their handler; the next wait
+// for input runs the end procedure and then ends the program.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -63,8 +64,14 @@ std::uint64_t bytesSent = 0;
 std::function<void(std::string_view)> outputSink;
 std::function<void(std::string_view)> inputTap;
 
-constexpr int FatalSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int FatalSignals[] = {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction previousActions[sizeof(FatalSignals) / sizeof(FatalSignals[0])];
+// The signals that end the program after the end procedure has run.
+constexpr int EndSignals[] = {SIGHUP, SIGTERM};
+struct sigaction previousEndActions[sizeof(EndSignals) / sizeof(EndSignals[0])];
+volatile sig_atomic_t endSignal = 0;   // the end signal received, 0 for none
+EndProcedure endProcedure = nullptr;
+bool ending = false;
 
 void WriteAll(const char* data, std::size_t size) {
     while (size > 0) {
@@ -94,12 +101,38 @@ void OnFatalSignal(int sig) {
     ::raise(sig);
 }
 
-void OnResize(int) {
-    resized = 1;
+void Wake() {
     if (wakePipe[1] >= 0) {
         char c = 1;
         [[maybe_unused]] ssize_t n = ::write(wakePipe[1], &c, 1);
     }
+}
+
+void OnResize(int) {
+    resized = 1;
+    Wake();
+}
+
+// Only noted here; the wait that wakes up runs the end.
+void OnEndSignal(int sig) {
+    if (!endSignal) endSignal = sig;
+    Wake();
+}
+
+// The end without the user, from a wait for input: the end procedure once, the terminal
+// given back, then the signal's own end (or exit code 0 when the input ended).
+[[noreturn]] void EndWithoutUser(EndCause cause, int sig) {
+    if (!ending) {
+        ending = true;
+        if (endProcedure) endProcedure(cause);
+    }
+    // A wait inside the end procedure that finds the end again ends here, without it.
+    RestoreTerminal();
+    if (sig != 0) {
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+    }
+    std::exit(0);
 }
 
 bool EnterRaw();
@@ -130,6 +163,14 @@ void InstallHandlers() {
     sa.sa_flags = SA_RESETHAND;
     for (std::size_t i = 0; i < sizeof(FatalSignals) / sizeof(FatalSignals[0]); ++i)
         ::sigaction(FatalSignals[i], &sa, &previousActions[i]);
+    struct sigaction ea;
+    std::memset(&ea, 0, sizeof ea);
+    ea.sa_handler = OnEndSignal;
+    sigemptyset(&ea.sa_mask);
+    for (std::size_t i = 0; i < sizeof(EndSignals) / sizeof(EndSignals[0]); ++i) {
+        ::sigaction(EndSignals[i], nullptr, &previousEndActions[i]);
+        if (previousEndActions[i].sa_handler != SIG_IGN) ::sigaction(EndSignals[i], &ea, nullptr);
+    }
     struct sigaction wa;
     std::memset(&wa, 0, sizeof wa);
     wa.sa_handler = OnResize;
@@ -143,6 +184,8 @@ void InstallHandlers() {
 void RemoveHandlers() {
     for (std::size_t i = 0; i < sizeof(FatalSignals) / sizeof(FatalSignals[0]); ++i)
         ::sigaction(FatalSignals[i], &previousActions[i], nullptr);
+    for (std::size_t i = 0; i < sizeof(EndSignals) / sizeof(EndSignals[0]); ++i)
+        ::sigaction(EndSignals[i], &previousEndActions[i], nullptr);
     signal(SIGWINCH, SIG_DFL);
     signal(SIGTSTP, SIG_DFL);
 }
@@ -295,10 +338,20 @@ bool TakeResize() {
     return true;
 }
 
+void SetEndProcedure(EndProcedure procedure) { endProcedure = procedure; }
+
 bool TerminalWaitInput(int timeoutMs, std::string& bytes) {
     if (!active) return false;
+    // The end procedure is running: a look for typed-ahead keys finds none; a real wait
+    // would wait for a user who is gone, so the program ends there.
+    if (ending) {
+        if (timeoutMs == 0) return false;
+        EndWithoutUser(EndCause::TerminalGone, endSignal);
+    }
+    if (endSignal) EndWithoutUser(endSignal == SIGHUP ? EndCause::TerminalGone : EndCause::Terminated, endSignal);
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
     int n = ::poll(fds, wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+    if (endSignal) EndWithoutUser(endSignal == SIGHUP ? EndCause::TerminalGone : EndCause::Terminated, endSignal);
     if (n <= 0) return false;
     if (wakePipe[0] >= 0 && (fds[1].revents & POLLIN)) {
         char drain[64];
@@ -314,9 +367,9 @@ bool TerminalWaitInput(int timeoutMs, std::string& bytes) {
             return true;
         }
         if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-            // The terminal is gone (hang-up): nothing more can be read or shown.
-            RestoreTerminal();
-            std::exit(0);
+            // The terminal is gone (hang-up): nothing more can be read or shown. The hang-up
+            // signal, when one comes with it, ends the program once the procedure is done.
+            EndWithoutUser(EndCause::TerminalGone, endSignal);
         }
     }
     return false;

@@ -6,8 +6,10 @@
 // and SGR mouse reports with button-event tracking.
 // StopTerminal takes every one of those back, restores the cursor and the termios settings
 // and leaves the alternate screen; it also runs at exit, after a fatal error and on
-// SIGHUP, SIGTERM, SIGINT, SIGQUIT and the crash signals. A SIGTSTP from outside gives the
-// terminal back while the program is stopped and takes it again, repainted, on SIGCONT.
+// SIGINT, SIGQUIT and the crash signals. A SIGTSTP from outside gives the terminal back
+// while the program is stopped and takes it again, repainted, on SIGCONT.
+// The end without the user (SIGHUP, SIGTERM, the terminal's input ending) is reported to
+// the end procedure first: see SetEndProcedure.
 #pragma once
 
 #include <string>
@@ -34,6 +36,19 @@ enum class TerminalStart {
 TerminalStart StartTerminal();
 void StopTerminal();
 bool TerminalActive();
+
+// Why the program has to end without its user: the terminal went away (its window closed,
+// the ssh connection dropped: SIGHUP, or its input ended) or the program was told to stop
+// (SIGTERM).
+enum class EndCause { TerminalGone, Terminated };
+// The program's answer to such an end: it saves what the user had not saved and closes its
+// files, waiting for nothing. The layer notices the end in a wait for input (never inside a
+// signal handler) and calls the procedure once; it then gives the terminal back when it is
+// still there and ends the program: after a signal by that signal (its default action),
+// after the input ended with exit code 0. Without a procedure the program just ends. A
+// SIGHUP that was ignored when the terminal was taken (nohup) stays ignored.
+using EndProcedure = void (*)(EndCause cause);
+void SetEndProcedure(EndProcedure procedure);
 
 // Around a child program: leave raw mode and the alternate screen, and come back repainted.
 void SuspendTerminal();

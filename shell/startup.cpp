@@ -3,15 +3,16 @@
 
 
 #include "datafile/blockfile.h"
-#include "platform/report.h"
 #include "datafile/settings.h"
+#include "notes/group.h"
 #include "platform/clock.h"
 #include "platform/country.h"
 #include "platform/desqview.h"
 #include "platform/files.h"
-#include "platform/programdir.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/programdir.h"
+#include "platform/report.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
@@ -169,6 +170,23 @@ void WarningBeforeScreen(const Text& text) {
     StopTerminal();
 }
 
+// The terminal gone or the program told to stop: nothing typed is lost. A dialog still
+// open is cancelled (its fields put back), what was typed and not saved is saved as F2
+// would save it but without a question, and the data file is closed, which releases its
+// lock. Nothing may wait from here on, as no box can be answered: warnings are dropped and
+// a fatal error ends the program at once. After a fatal error nothing is written.
+void SaveBeforeEnd(EndCause) {
+    SetWarningHandler([](const Text&) {});
+    SetFatalHandler(nullptr);
+    if (FatalReported()) return;
+    RestoreRunningDialogs();
+    if (Data.IsOpen) {
+        TheGroup().SaveUnsaved();
+        CloseDataFile();
+    }
+    AlarmHandOffAtEnd();
+}
+
 void Shutdown() {
     TakeDownMainScreen();
     CloseDataFile();
@@ -195,6 +213,7 @@ int RunQuirls(const std::vector<std::string>& parameters) {
     LoadCountryInfo();
     DetectDesqview();
     SetWarningHandler(WarningBeforeScreen);
+    SetEndProcedure(SaveBeforeEnd);
 
     AlarmHandOffAtStart();
     if (!LocateProgramFiles()) {

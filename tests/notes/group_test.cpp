@@ -15,6 +15,16 @@ protected:
         p3 = SaveNew(Lines({"three"}));
     }
     std::string Shown() const { return editor.lines.empty() ? "" : ToUtf8(editor.lines[0]); }
+    // A new, empty data file, group and New record.
+    void Restart() {
+        AbandonDataFile();
+        std::remove(file.c_str());
+        CreateDataFile(file);
+        ASSERT_EQ(OpenDataFile(file), 0);
+        ResetGroup();
+        editor = MemoryEditor();
+        CurrentQuirlSettings.Init();
+    }
     Group& group = TheGroup();
     std::int32_t p1 = 0, p2 = 0, p3 = 0;
 };
@@ -33,6 +43,45 @@ TEST_F(GroupTest, SavingTheNewRecordAddsAMemberAndEmptiesIt) {
     SaveQuirlCommand();
     EXPECT_EQ(group.MemberCount(), 3);
     EXPECT_EQ(Settings.QuirlCount, 3);
+}
+
+// The end of the program without its user: what was typed is saved, nothing is asked.
+TEST_F(GroupTest, SaveUnsavedKeepsEveryTypedTextWithoutAQuestion) {
+    const struct {
+        const char* name;
+        const char* member;      // the member shown, changed to this (null: the New record shown)
+        const char* newRecord;   // the New record's text (put aside while a member is shown)
+        std::vector<std::string> stored;   // the texts in the file afterwards, newest first
+    } cases[] = {
+        {"New record shown", nullptr, "typed", {"typed", "two", "one"}},
+        {"member changed", "two, changed", "", {"two, changed", "one"}},
+        {"both", "one, changed", "put aside", {"put aside", "two", "one, changed"}},
+        {"member emptied: kept", "", "", {"two", "one"}},
+        {"nothing typed", nullptr, "", {"two", "one"}},
+    };
+    Settings.NoReminderPrompt = 0;   // the question F2 would ask
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        p1 = SaveNew(Lines({"one"}));
+        p2 = SaveNew(Lines({"two"}));
+        editor.SetText(*c.newRecord ? Lines({c.newRecord}) : std::vector<Text>{});
+        editor.changed = *c.newRecord != 0;
+        if (c.member) {
+            group.GoToMember(c.member[0] == 'o' ? 1 : 2);
+            editor.SetText(*c.member ? Lines({c.member}) : std::vector<Text>{});
+        }
+        const int asked = ui.reminderAsked + ui.deleteAsked;
+        group.SaveUnsaved();
+        EXPECT_EQ(ui.reminderAsked + ui.deleteAsked, asked);
+        std::vector<std::string> stored;
+        MemoryEditor reader;
+        for (std::int32_t p = Data.Header.FirstQuirl; p != 0; p = ReadQuirlRecord(p).NextQuirl) {
+            LoadBody(ReadQuirlRecord(p).BodyPos, reader);
+            stored.push_back(reader.lines.empty() ? "" : ToUtf8(reader.lines[0]));
+        }
+        EXPECT_EQ(stored, c.stored);
+    }
 }
 
 TEST_F(GroupTest, TheReminderQuestionUnlessSwitchedOffOrImporting) {
