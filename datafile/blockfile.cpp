@@ -110,37 +110,37 @@ bool ProbeFreeBlock(std::int32_t position, BlockHeader& header, std::int32_t& ne
 // --- Records -------------------------------------------------------------------------
 
 void BlockHeader::Encode(std::uint8_t out[BlockHeaderSize]) const {
-    PutU16(out + 0, Signature1);
-    PutU16(out + 2, Signature2);
-    PutI32(out + 4, FID);
-    out[8] = BlockType;
-    PutI32(out + 9, Capacity);
-    PutI32(out + 13, Used);
+    PutU16(out + Signature1Field.at, Signature1);
+    PutU16(out + Signature2Field.at, Signature2);
+    PutI32(out + FIDField.at, FID);
+    out[BlockTypeField.at] = BlockType;
+    PutI32(out + CapacityField.at, Capacity);
+    PutI32(out + UsedField.at, Used);
 }
 
 void HeaderBlock::Encode(std::uint8_t out[HeaderBlockSize]) const {
-    out[0] = Version;
-    PutI32(out + 1, FirstQuirl);
-    PutI32(out + 5, FreeHead);
-    PutI32(out + 9, Reserved);
-    PutI32(out + 13, SettingsPos);
-    PutI32(out + 17, ProjectsPos);
-    PutI32(out + 21, ToDoPos);
-    PutI32(out + 25, AppointmentsPos);
-    PutI32(out + 29, LauncherPos);
+    out[VersionField.at] = Version;
+    PutI32(out + FirstQuirlField.at, FirstQuirl);
+    PutI32(out + FreeHeadField.at, FreeHead);
+    PutI32(out + ReservedField.at, Reserved);
+    PutI32(out + SettingsPosField.at, SettingsPos);
+    PutI32(out + ProjectsPosField.at, ProjectsPos);
+    PutI32(out + ToDoPosField.at, ToDoPos);
+    PutI32(out + AppointmentsPosField.at, AppointmentsPos);
+    PutI32(out + LauncherPosField.at, LauncherPos);
 }
 
 HeaderBlock HeaderBlock::Decode(const std::uint8_t in[HeaderBlockSize]) {
     HeaderBlock h;
-    h.Version = in[0];
-    h.FirstQuirl = GetI32(in + 1);
-    h.FreeHead = GetI32(in + 5);
-    h.Reserved = GetI32(in + 9);
-    h.SettingsPos = GetI32(in + 13);
-    h.ProjectsPos = GetI32(in + 17);
-    h.ToDoPos = GetI32(in + 21);
-    h.AppointmentsPos = GetI32(in + 25);
-    h.LauncherPos = GetI32(in + 29);
+    h.Version = in[VersionField.at];
+    h.FirstQuirl = GetI32(in + FirstQuirlField.at);
+    h.FreeHead = GetI32(in + FreeHeadField.at);
+    h.Reserved = GetI32(in + ReservedField.at);
+    h.SettingsPos = GetI32(in + SettingsPosField.at);
+    h.ProjectsPos = GetI32(in + ProjectsPosField.at);
+    h.ToDoPos = GetI32(in + ToDoPosField.at);
+    h.AppointmentsPos = GetI32(in + AppointmentsPosField.at);
+    h.LauncherPos = GetI32(in + LauncherPosField.at);
     return h;
 }
 

@@ -44,7 +44,14 @@ inline constexpr std::uint8_t BlockTypeLauncher = 12;      // the launcher's pro
 inline constexpr std::uint8_t BlockTypeAppointmentMonth = 13;
 inline constexpr std::uint8_t BlockTypeAppointmentDay = 14;
 
+// A block header, 17 bytes: at 0 Signature1 (2), 2 Signature2 (2), 4 FID (4), 8 BlockType
+// (1), 9 Capacity (4), 13 Used (4).
 struct BlockHeader {
+    static constexpr RecordField Signature1Field = FirstField(2), Signature2Field = After(Signature1Field, 2),
+                                 FIDField = After(Signature2Field, 4), BlockTypeField = After(FIDField, 1),
+                                 CapacityField = After(BlockTypeField, 4), UsedField = After(CapacityField, 4);
+    static_assert(UsedField.End() == BlockHeaderSize);
+
     std::uint16_t Signature1 = BlockSignature;
     std::uint16_t Signature2 = BlockSignature;
     std::int32_t FID = 0;
@@ -55,18 +62,27 @@ struct BlockHeader {
     void Encode(std::uint8_t out[BlockHeaderSize]) const;
     static BlockHeader Decode(const std::uint8_t in[BlockHeaderSize]) {
         BlockHeader h;
-        h.Signature1 = GetU16(in + 0);
-        h.Signature2 = GetU16(in + 2);
-        h.FID = GetI32(in + 4);
-        h.BlockType = in[8];
-        h.Capacity = GetI32(in + 9);
-        h.Used = GetI32(in + 13);
+        h.Signature1 = GetU16(in + Signature1Field.at);
+        h.Signature2 = GetU16(in + Signature2Field.at);
+        h.FID = GetI32(in + FIDField.at);
+        h.BlockType = in[BlockTypeField.at];
+        h.Capacity = GetI32(in + CapacityField.at);
+        h.Used = GetI32(in + UsedField.at);
         return h;
     }
 };
 
-// The header block's data (block type 0).
+// The header block's data (block type 0), 33 bytes: at 0 Version (1), then eight positions
+// of 4 bytes: 1 FirstQuirl, 5 FreeHead, 9 Reserved, 13 SettingsPos, 17 ProjectsPos,
+// 21 ToDoPos, 25 AppointmentsPos, 29 LauncherPos.
 struct HeaderBlock {
+    static constexpr RecordField VersionField = FirstField(1), FirstQuirlField = After(VersionField, 4),
+                                 FreeHeadField = After(FirstQuirlField, 4), ReservedField = After(FreeHeadField, 4),
+                                 SettingsPosField = After(ReservedField, 4), ProjectsPosField = After(SettingsPosField, 4),
+                                 ToDoPosField = After(ProjectsPosField, 4), AppointmentsPosField = After(ToDoPosField, 4),
+                                 LauncherPosField = After(AppointmentsPosField, 4);
+    static_assert(LauncherPosField.End() == HeaderBlockSize);
+
     std::uint8_t Version = CurrentVersion;
     std::int32_t FirstQuirl = 0;
     std::int32_t FreeHead = 0;

@@ -33,6 +33,19 @@ inline void PutU32(std::uint8_t* p, std::uint32_t v) {
 inline void PutI32(std::uint8_t* p, std::int32_t v) { PutU32(p, static_cast<std::uint32_t>(v)); }
 inline void PutI16(std::uint8_t* p, std::int16_t v) { PutU16(p, static_cast<std::uint16_t>(v)); }
 
+// One field of a stored record's layout. Each field is placed right after the one before
+// it (`After`), so a layout names every offset once, from the field sizes alone, and the
+// record's total size is checked where the layout ends:
+//   constexpr RecordField Serial = FirstField(4), Name = After(Serial, 81);
+//   static_assert(Name.End() == RecordSize);
+struct RecordField {
+    std::size_t at;
+    std::size_t size;
+    constexpr std::size_t End() const { return at + size; }
+};
+constexpr RecordField FirstField(std::size_t size) { return {0, size}; }
+constexpr RecordField After(RecordField previous, std::size_t size) { return {previous.End(), size}; }
+
 // A length-prefixed text field of `width` bytes (capacity width - 1 characters).
 inline Text GetTextField(const std::uint8_t* p, std::size_t width) {
     std::size_t length = p[0];

@@ -28,68 +28,102 @@ Text ScrambleText(Text text) {
     return text;
 }
 
+namespace {
+
+// The settings record's layout (the table in settings.h).
+constexpr RecordField NextSerialField = FirstField(4), GroupFileNameField = After(NextSerialField, 81),
+                      SeparatorField = After(GroupFileNameField, 81), IncludeSeparatorField = After(SeparatorField, 1),
+                      CheckRemindersField = After(IncludeSeparatorField, 1), ExpertModeField = After(CheckRemindersField, 1),
+                      BiosVideoField = After(ExpertModeField, 1), DialerPortField = After(BiosVideoField, 1),
+                      ModemInitField = After(DialerPortField, 9), ModemDialField = After(ModemInitField, 9),
+                      ColorsField = After(ModemDialField, 1), Reserved1Field = After(ColorsField, 41),
+                      QuirlCountField = After(Reserved1Field, 4), PasswordField = After(QuirlCountField, 37),
+                      EncryptDefaultField = After(PasswordField, 1), TextFileNameField = After(EncryptDefaultField, 80),
+                      ListFoundField = After(TextFileNameField, 1), AlarmOnDueField = After(ListFoundField, 1),
+                      Reserved2Field = After(AlarmOnDueField, 2), OverrideCountryField = After(Reserved2Field, 1),
+                      DateFormatField = After(OverrideCountryField, 1), Reserved3Field = After(DateFormatField, 1),
+                      ToDoSort1Field = After(Reserved3Field, 1), NoReminderPromptField = After(ToDoSort1Field, 1),
+                      PrinterPortField = After(NoReminderPromptField, 1), PrinterSetupField = After(PrinterPortField, 41),
+                      PrinterResetField = After(PrinterSetupField, 41), ToDoSort2Field = After(PrinterResetField, 1);
+static_assert(ToDoSort2Field.End() == SettingsRecordSize);
+static_assert(QuirlCountField.at == 231 && TextFileNameField.at == 273 && PrinterSetupField.at == 363);
+static_assert(sizeof(SettingsRecord::Reserved1) == Reserved1Field.size &&
+              sizeof(SettingsRecord::Reserved2) == Reserved2Field.size);
+
+// The project table's: 21 names of 21 bytes, 21 switches, one reserved byte.
+constexpr RecordField ProjectNamesField = FirstField(21 * (ProjectCount + 1)),
+                      ProjectActiveField = After(ProjectNamesField, ProjectCount + 1),
+                      ProjectReservedField = After(ProjectActiveField, 1);
+constexpr std::size_t ProjectNameField = ProjectNameLength + 1;
+static_assert(ProjectReservedField.End() == ProjectTableSize);
+
+void PutText(std::uint8_t* out, RecordField field, const Text& text) { PutTextField(out + field.at, field.size, text); }
+Text GetText(const std::uint8_t* in, RecordField field) { return GetTextField(in + field.at, field.size); }
+
+}  // namespace
+
 void SettingsRecord::Encode(std::uint8_t out[SettingsRecordSize]) const {
     std::memset(out, 0, SettingsRecordSize);
-    PutI32(out + 0, NextSerial);
-    PutTextField(out + 4, 81, GroupFileName);
-    PutTextField(out + 85, 81, Separator);
-    out[166] = IncludeSeparator;
-    out[167] = CheckReminders;
-    out[168] = ExpertMode;
-    out[169] = BiosVideo;
-    out[170] = DialerPort;
-    PutTextField(out + 171, 9, ModemInit);
-    PutTextField(out + 180, 9, ModemDial);
-    out[189] = Colors;
-    std::memcpy(out + 190, Reserved1.data(), Reserved1.size());
-    PutI32(out + 231, QuirlCount);
-    PutTextField(out + 235, 37, Password);
-    out[272] = EncryptDefault;
-    PutTextField(out + 273, 80, TextFileName);
-    out[353] = ListFound;
-    out[354] = AlarmOnDue;
-    std::memcpy(out + 355, Reserved2.data(), Reserved2.size());
-    out[357] = OverrideCountry;
-    out[358] = DateFormat;
-    out[359] = Reserved3;
-    out[360] = ToDoSort1;
-    out[361] = NoReminderPrompt;
-    out[362] = PrinterPort;
-    PutTextField(out + 363, 41, PrinterSetup);
-    PutTextField(out + 404, 41, PrinterReset);
-    out[445] = ToDoSort2;
+    PutI32(out + NextSerialField.at, NextSerial);
+    PutText(out, GroupFileNameField, GroupFileName);
+    PutText(out, SeparatorField, Separator);
+    out[IncludeSeparatorField.at] = IncludeSeparator;
+    out[CheckRemindersField.at] = CheckReminders;
+    out[ExpertModeField.at] = ExpertMode;
+    out[BiosVideoField.at] = BiosVideo;
+    out[DialerPortField.at] = DialerPort;
+    PutText(out, ModemInitField, ModemInit);
+    PutText(out, ModemDialField, ModemDial);
+    out[ColorsField.at] = Colors;
+    std::memcpy(out + Reserved1Field.at, Reserved1.data(), Reserved1Field.size);
+    PutI32(out + QuirlCountField.at, QuirlCount);
+    PutText(out, PasswordField, Password);
+    out[EncryptDefaultField.at] = EncryptDefault;
+    PutText(out, TextFileNameField, TextFileName);
+    out[ListFoundField.at] = ListFound;
+    out[AlarmOnDueField.at] = AlarmOnDue;
+    std::memcpy(out + Reserved2Field.at, Reserved2.data(), Reserved2Field.size);
+    out[OverrideCountryField.at] = OverrideCountry;
+    out[DateFormatField.at] = DateFormat;
+    out[Reserved3Field.at] = Reserved3;
+    out[ToDoSort1Field.at] = ToDoSort1;
+    out[NoReminderPromptField.at] = NoReminderPrompt;
+    out[PrinterPortField.at] = PrinterPort;
+    PutText(out, PrinterSetupField, PrinterSetup);
+    PutText(out, PrinterResetField, PrinterReset);
+    out[ToDoSort2Field.at] = ToDoSort2;
 }
 
 SettingsRecord SettingsRecord::Decode(const std::uint8_t in[SettingsRecordSize]) {
     SettingsRecord s;
-    s.NextSerial = GetI32(in + 0);
-    s.GroupFileName = GetTextField(in + 4, 81);
-    s.Separator = GetTextField(in + 85, 81);
-    s.IncludeSeparator = in[166];
-    s.CheckReminders = in[167];
-    s.ExpertMode = in[168];
-    s.BiosVideo = in[169];
-    s.DialerPort = in[170];
-    s.ModemInit = GetTextField(in + 171, 9);
-    s.ModemDial = GetTextField(in + 180, 9);
-    s.Colors = in[189];
-    std::memcpy(s.Reserved1.data(), in + 190, s.Reserved1.size());
-    s.QuirlCount = GetI32(in + 231);
-    s.Password = GetTextField(in + 235, 37);
-    s.EncryptDefault = in[272];
-    s.TextFileName = GetTextField(in + 273, 80);
-    s.ListFound = in[353];
-    s.AlarmOnDue = in[354];
-    std::memcpy(s.Reserved2.data(), in + 355, s.Reserved2.size());
-    s.OverrideCountry = in[357];
-    s.DateFormat = in[358];
-    s.Reserved3 = in[359];
-    s.ToDoSort1 = in[360];
-    s.NoReminderPrompt = in[361];
-    s.PrinterPort = in[362];
-    s.PrinterSetup = GetTextField(in + 363, 41);
-    s.PrinterReset = GetTextField(in + 404, 41);
-    s.ToDoSort2 = in[445];
+    s.NextSerial = GetI32(in + NextSerialField.at);
+    s.GroupFileName = GetText(in, GroupFileNameField);
+    s.Separator = GetText(in, SeparatorField);
+    s.IncludeSeparator = in[IncludeSeparatorField.at];
+    s.CheckReminders = in[CheckRemindersField.at];
+    s.ExpertMode = in[ExpertModeField.at];
+    s.BiosVideo = in[BiosVideoField.at];
+    s.DialerPort = in[DialerPortField.at];
+    s.ModemInit = GetText(in, ModemInitField);
+    s.ModemDial = GetText(in, ModemDialField);
+    s.Colors = in[ColorsField.at];
+    std::memcpy(s.Reserved1.data(), in + Reserved1Field.at, Reserved1Field.size);
+    s.QuirlCount = GetI32(in + QuirlCountField.at);
+    s.Password = GetText(in, PasswordField);
+    s.EncryptDefault = in[EncryptDefaultField.at];
+    s.TextFileName = GetText(in, TextFileNameField);
+    s.ListFound = in[ListFoundField.at];
+    s.AlarmOnDue = in[AlarmOnDueField.at];
+    std::memcpy(s.Reserved2.data(), in + Reserved2Field.at, Reserved2Field.size);
+    s.OverrideCountry = in[OverrideCountryField.at];
+    s.DateFormat = in[DateFormatField.at];
+    s.Reserved3 = in[Reserved3Field.at];
+    s.ToDoSort1 = in[ToDoSort1Field.at];
+    s.NoReminderPrompt = in[NoReminderPromptField.at];
+    s.PrinterPort = in[PrinterPortField.at];
+    s.PrinterSetup = GetText(in, PrinterSetupField);
+    s.PrinterReset = GetText(in, PrinterResetField);
+    s.ToDoSort2 = in[ToDoSort2Field.at];
     return s;
 }
 
@@ -103,15 +137,17 @@ void ProjectTable::Init() {
 
 void ProjectTable::Encode(std::uint8_t out[ProjectTableSize]) const {
     std::memset(out, 0, ProjectTableSize);
-    for (int i = 0; i <= ProjectCount; ++i) PutTextField(out + i * 21, 21, ProjectNames[i]);
-    std::memcpy(out + 441, ProjectActive.data(), ProjectActive.size());
-    out[462] = Reserved;
+    for (int i = 0; i <= ProjectCount; ++i)
+        PutTextField(out + ProjectNamesField.at + i * ProjectNameField, ProjectNameField, ProjectNames[i]);
+    std::memcpy(out + ProjectActiveField.at, ProjectActive.data(), ProjectActiveField.size);
+    out[ProjectReservedField.at] = Reserved;
 }
 
 void ProjectTable::Decode(const std::uint8_t in[ProjectTableSize]) {
-    for (int i = 0; i <= ProjectCount; ++i) ProjectNames[i] = GetTextField(in + i * 21, 21);
-    std::memcpy(ProjectActive.data(), in + 441, ProjectActive.size());
-    Reserved = in[462];
+    for (int i = 0; i <= ProjectCount; ++i)
+        ProjectNames[i] = GetTextField(in + ProjectNamesField.at + i * ProjectNameField, ProjectNameField);
+    std::memcpy(ProjectActive.data(), in + ProjectActiveField.at, ProjectActiveField.size);
+    Reserved = in[ProjectReservedField.at];
 }
 
 void ProjectTable::Store() {

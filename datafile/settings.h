@@ -25,6 +25,23 @@ inline constexpr int ProjectTableSize = 463;
 inline constexpr int ProjectCount = 20;       // entries 1..20 are names; 0 is "no project"
 inline constexpr int ProjectNameLength = 20;
 
+// The settings record, 446 bytes (text fields: a length byte and the characters):
+//   at  size  field              at  size  field
+//    0    4   NextSerial         235   37  Password
+//    4   81   GroupFileName      272    1  EncryptDefault
+//   85   81   Separator          273   80  TextFileName
+//  166    1   IncludeSeparator   353    1  ListFound
+//  167    1   CheckReminders     354    1  AlarmOnDue
+//  168    1   ExpertMode         355    2  Reserved2
+//  169    1   BiosVideo          357    1  OverrideCountry
+//  170    1   DialerPort         358    1  DateFormat
+//  171    9   ModemInit          359    1  Reserved3
+//  180    9   ModemDial          360    1  ToDoSort1
+//  189    1   Colors             361    1  NoReminderPrompt
+//  190   41   Reserved1          362    1  PrinterPort
+//  231    4   QuirlCount         363   41  PrinterSetup
+//                                404   41  PrinterReset
+//                                445    1  ToDoSort2
 struct SettingsRecord {
     std::int32_t NextSerial = 1;
     Text GroupFileName = "./";          // 81-byte field, at most 80
@@ -61,6 +78,8 @@ struct SettingsRecord {
     static SettingsRecord Defaults() { return SettingsRecord{}; }
 };
 
+// The project table, 463 bytes: at 0, 21 names of 21 bytes (entry 0 unused); at 441, 21
+// active switches; at 462, one reserved byte.
 class ProjectTable {
 public:
     virtual ~ProjectTable() = default;

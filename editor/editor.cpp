@@ -14,10 +14,6 @@ namespace quirls {
 
 namespace {
 
-bool IsWordChar(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 // Ctrl-letter characters of the key table.
 constexpr unsigned char CtrlA = 1, CtrlC = 3, CtrlD = 4, CtrlE = 5, CtrlF = 6, CtrlG = 7;
 constexpr unsigned char BackspaceChar = 8, TabChar = 9, EnterChar = 13, CtrlR = 18, CtrlS = 19;

@@ -247,7 +247,7 @@ public:
     // to come, with their word lists, usually lie right below the one at hand; fetching
     // them early overlaps the hops, which are otherwise one memory latency each.
     void TouchAhead(std::int32_t position) {
-        const std::int64_t indexAt = static_cast<std::int64_t>(position) + BlockHeaderSize + QuirlRecord::IndexPosAt;
+        const std::int64_t indexAt = static_cast<std::int64_t>(position) + BlockHeaderSize + QuirlRecord::IndexPosField.at;
         if (!view_.Covers(indexAt, 4)) return;
         view_.Prefetch(GetI32(view_.At(indexAt)), 128);
         // The stretch [position - ReadAhead, position) is fetched once: `fetchedDownTo_`

@@ -26,14 +26,14 @@ QuirlSettings CurrentQuirlSettings;
 
 std::array<std::uint8_t, QuirlRecord::Size> QuirlRecord::Encode() const {
     std::array<std::uint8_t, Size> b{};
-    PutI32(&b[NextQuirlAt], NextQuirl);
-    PutI32(&b[BodyPosAt], BodyPos);
-    PutI32(&b[IndexPosAt], IndexPos);
-    PutI32(&b[QuirlSettingsPosAt], QuirlSettingsPos);
-    PutI32(&b[ReservedPosAt], ReservedPos);
-    PutI32(&b[SerialAt], Serial);
-    b[HasReminderAt] = HasReminder;
-    b[ProjectAt] = Project;
+    PutI32(&b[NextQuirlField.at], NextQuirl);
+    PutI32(&b[BodyPosField.at], BodyPos);
+    PutI32(&b[IndexPosField.at], IndexPos);
+    PutI32(&b[QuirlSettingsPosField.at], QuirlSettingsPos);
+    PutI32(&b[ReservedPosField.at], ReservedPos);
+    PutI32(&b[SerialField.at], Serial);
+    b[HasReminderField.at] = HasReminder;
+    b[ProjectField.at] = Project;
     return b;
 }
 
@@ -45,14 +45,14 @@ QuirlRecord QuirlRecord::Decode(std::span<const std::uint8_t> bytes) {
         b = padded.data();
     }
     QuirlRecord r;
-    r.NextQuirl = GetI32(&b[NextQuirlAt]);
-    r.BodyPos = GetI32(&b[BodyPosAt]);
-    r.IndexPos = GetI32(&b[IndexPosAt]);
-    r.QuirlSettingsPos = GetI32(&b[QuirlSettingsPosAt]);
-    r.ReservedPos = GetI32(&b[ReservedPosAt]);
-    r.Serial = GetI32(&b[SerialAt]);
-    r.HasReminder = b[HasReminderAt];
-    r.Project = b[ProjectAt];
+    r.NextQuirl = GetI32(&b[NextQuirlField.at]);
+    r.BodyPos = GetI32(&b[BodyPosField.at]);
+    r.IndexPos = GetI32(&b[IndexPosField.at]);
+    r.QuirlSettingsPos = GetI32(&b[QuirlSettingsPosField.at]);
+    r.ReservedPos = GetI32(&b[ReservedPosField.at]);
+    r.Serial = GetI32(&b[SerialField.at]);
+    r.HasReminder = b[HasReminderField.at];
+    r.Project = b[ProjectField.at];
     return r;
 }
 
@@ -130,30 +130,30 @@ void QuirlSettings::Touch() {
 
 std::array<std::uint8_t, QuirlSettings::Size> QuirlSettings::Encode() const {
     std::array<std::uint8_t, Size> b{};
-    PutU32(&b[0], Created);
-    PutU32(&b[4], Modified);
-    PutU32(&b[8], Activate);
-    PutU16(&b[12], Duration);
-    b[14] = Priority;
-    b[15] = Flags;
-    b[16] = Unindexed;
-    b[17] = Reserved;
-    b[18] = Project;
+    PutU32(&b[CreatedField.at], Created);
+    PutU32(&b[ModifiedField.at], Modified);
+    PutU32(&b[ActivateField.at], Activate);
+    PutU16(&b[DurationField.at], Duration);
+    b[PriorityField.at] = Priority;
+    b[FlagsField.at] = Flags;
+    b[UnindexedField.at] = Unindexed;
+    b[ReservedField.at] = Reserved;
+    b[ProjectField.at] = Project;
     return b;
 }
 
 void QuirlSettings::DecodeFields(std::span<const std::uint8_t> bytes) {
     std::array<std::uint8_t, Size> b{};
     std::copy_n(bytes.begin(), std::min(bytes.size(), Size), b.begin());
-    Created = GetU32(&b[0]);
-    Modified = GetU32(&b[4]);
-    Activate = GetU32(&b[8]);
-    Duration = GetU16(&b[12]);
-    Priority = b[14];
-    Flags = b[15];
-    Unindexed = b[16];
-    Reserved = b[17];
-    Project = b[18];
+    Created = GetU32(&b[CreatedField.at]);
+    Modified = GetU32(&b[ModifiedField.at]);
+    Activate = GetU32(&b[ActivateField.at]);
+    Duration = GetU16(&b[DurationField.at]);
+    Priority = b[PriorityField.at];
+    Flags = b[FlagsField.at];
+    Unindexed = b[UnindexedField.at];
+    Reserved = b[ReservedField.at];
+    Project = b[ProjectField.at];
 }
 
 // --- Body -------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "datafile/bytes.h"
 #include "platform/text.h"
 
 namespace quirls {
@@ -25,9 +26,6 @@ class EditorLink;
 // A DOS packed date-time (high word the date, low word the time); 0 means not set.
 using PackedDateTime = std::uint32_t;
 
-inline constexpr std::uint8_t QuirlRecordBlockType = 1;
-inline constexpr std::uint8_t BodyBlockType = 2;
-inline constexpr std::uint8_t QuirlSettingsBlockType = 7;
 
 // The quirl record, 26 bytes (little-endian):
 //   at  size  field
@@ -41,8 +39,11 @@ inline constexpr std::uint8_t QuirlSettingsBlockType = 7;
 //   25   1    Project            copy of the settings' Project
 struct QuirlRecord {
     static constexpr std::size_t Size = 26;
-    static constexpr std::size_t NextQuirlAt = 0, BodyPosAt = 4, IndexPosAt = 8, QuirlSettingsPosAt = 12,
-                                 ReservedPosAt = 16, SerialAt = 20, HasReminderAt = 24, ProjectAt = 25;
+    static constexpr RecordField NextQuirlField = FirstField(4), BodyPosField = After(NextQuirlField, 4),
+                                 IndexPosField = After(BodyPosField, 4), QuirlSettingsPosField = After(IndexPosField, 4),
+                                 ReservedPosField = After(QuirlSettingsPosField, 4), SerialField = After(ReservedPosField, 4),
+                                 HasReminderField = After(SerialField, 1), ProjectField = After(HasReminderField, 1);
+    static_assert(ProjectField.End() == Size);
 
     std::int32_t NextQuirl = 0;
     std::int32_t BodyPos = 0;
@@ -64,8 +65,16 @@ inline constexpr std::uint8_t EncryptedFlag = 0x02;
 
 // The 19 stored bytes of a quirl's settings, plus the in-memory dirty switch and the
 // position of the block they were last read from or written to (0: never stored).
+// The quirl settings block, 19 bytes: at 0 Created (4), 4 Modified (4), 8 Activate (4),
+// 12 Duration (2), 14 Priority, 15 Flags, 16 Unindexed, 17 Reserved, 18 Project (1 each).
 struct QuirlSettings {
     static constexpr std::size_t Size = 19;
+    static constexpr RecordField CreatedField = FirstField(4), ModifiedField = After(CreatedField, 4),
+                                 ActivateField = After(ModifiedField, 4), DurationField = After(ActivateField, 2),
+                                 PriorityField = After(DurationField, 1), FlagsField = After(PriorityField, 1),
+                                 UnindexedField = After(FlagsField, 1), ReservedField = After(UnindexedField, 1),
+                                 ProjectField = After(ReservedField, 1);
+    static_assert(ProjectField.End() == Size);
 
     PackedDateTime Created = 0;
     PackedDateTime Modified = 0;   // 0: never modified

@@ -23,15 +23,10 @@ namespace quirls {
 class EditorLink;
 
 inline constexpr std::uint16_t MaxIndexedWords = 1999;
-inline constexpr std::uint8_t WordListBlockType = 3;
 
 // CRC-16/XMODEM (polynomial 1021h, initial 0, MSB first) over `text` upper-cased (ASCII only).
 // The whole text is hashed as given: search words are passed without separators.
 std::uint16_t WordHash(const Text& text);
-
-inline bool IsWordChar(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 struct WordList {
     std::uint16_t WordCount = 0;

@@ -69,6 +69,11 @@ long long TextToNumber(const Text& text, bool& ok);
 Text UpperCase(Text text);
 Text LowerCase(Text text);
 unsigned char UpCase(unsigned char c);
+// A letter or digit of ASCII: what words are made of, for the word index, the finder and
+// the editor's word keys alike.
+inline bool IsWordChar(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 // Pads to `width` with `fill` on the left or the right; a longer text is left as it is.
 Text PadLeft(Text text, std::size_t width, char fill = ' ');
 Text PadRight(Text text, std::size_t width, char fill = ' ');

@@ -11,9 +11,9 @@ void EncodeHelpEntry(const HelpEntry& entry, unsigned char out[HelpEntrySize]) {
     std::size_t length = std::min(entry.key.size(), HelpKeyLength);
     out[0] = static_cast<unsigned char>(length);
     for (std::size_t i = 0; i < HelpKeyLength; ++i) out[1 + i] = i < length ? entry.key[i] : 0;
-    out[9] = entry.lines;
-    out[10] = entry.width;
-    for (int i = 0; i < 4; ++i) out[11 + i] = static_cast<unsigned char>(entry.position >> (8 * i));
+    out[HelpLinesAt] = entry.lines;
+    out[HelpWidthAt] = entry.width;
+    for (int i = 0; i < 4; ++i) out[HelpPositionAt + i] = static_cast<unsigned char>(entry.position >> (8 * i));
 }
 
 HelpEntry DecodeHelpEntry(const unsigned char in[HelpEntrySize]) {
@@ -21,9 +21,9 @@ HelpEntry DecodeHelpEntry(const unsigned char in[HelpEntrySize]) {
     // A length byte above 8 is damage; the key can hold no more than its eight places.
     std::size_t length = std::min<std::size_t>(in[0], HelpKeyLength);
     entry.key = Text::FromBytes(std::string_view(reinterpret_cast<const char*>(in + 1), length));
-    entry.lines = in[9];
-    entry.width = in[10];
-    for (int i = 0; i < 4; ++i) entry.position |= static_cast<std::uint32_t>(in[11 + i]) << (8 * i);
+    entry.lines = in[HelpLinesAt];
+    entry.width = in[HelpWidthAt];
+    for (int i = 0; i < 4; ++i) entry.position |= static_cast<std::uint32_t>(in[HelpPositionAt + i]) << (8 * i);
     return entry;
 }
 

@@ -24,8 +24,13 @@ inline Text operator""_help(const char* key, std::size_t length) {
     return Text::FromBytes(std::string_view(key, length));
 }
 
+// An index entry, 15 bytes: at 0 the key's length (1), 1 the key (8, zero-padded), 9 the
+// page's line count (1), 10 its line width (1), 11 the page's position (4).
 inline constexpr std::size_t HelpEntrySize = 15;
 inline constexpr std::size_t HelpKeyLength = 8;
+inline constexpr std::size_t HelpLinesAt = 1 + HelpKeyLength, HelpWidthAt = HelpLinesAt + 1,
+                             HelpPositionAt = HelpWidthAt + 1;
+static_assert(HelpPositionAt + 4 == HelpEntrySize);
 inline constexpr unsigned HelpMaxWidth = 80;
 inline const char* const HelpEndKey = "EOHELP";
 
