@@ -28,8 +28,6 @@ RememberedFileName& TextFile() {
     static RememberedFileName name(Settings.TextFileName, MaxTextFileName);
     return name;
 }
-constexpr int PaletteEditorText = 0;
-constexpr int PaletteEditorBlock = 4;
 
 // The file name dialogs of the import and the write: a title, "File name:" and the field.
 bool AskFileName(const Text& title, std::string& name, const Text& helpKey) {

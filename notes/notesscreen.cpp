@@ -171,7 +171,7 @@ bool ScreenNotesUi::AskDateRanges(DateRanges& ranges) {
             {"Modified between", &edited.ModifiedFrom, &edited.ModifiedTo, "FnDR3"_help, "FnDR4"_help},
             {"Reminder between", &edited.ReminderFrom, &edited.ReminderTo, "FnDR5"_help, "FnDR6"_help},
         };
-        const std::uint8_t pickerAttr = PaletteAttr(15);
+        const std::uint8_t pickerAttr = PaletteAttr(PaletteListWindow);
         int y = 6;
         for (const Row& row : rows) {
             dialog.WriteAt(2, y, row.label);

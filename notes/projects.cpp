@@ -75,7 +75,7 @@ void ProjectField::Draw() {
 void ProjectField::Edit(KeyText& key) {
     PutCell(x - 1, y, Cell{PickMark, TextAttr});
     std::unique_ptr<PullDown> list =
-        NewPullDown(ProjectPopupRow(), popupColumn_, PaletteAttr(6), PaletteAttr(8), PaletteAttr(7));
+        NewPullDown(ProjectPopupRow(), popupColumn_, PaletteAttr(PalettePullDownItem), PaletteAttr(PalettePullDownSelected), PaletteAttr(PalettePullDownHotLetter));
     list->ExecuteOnChoose = false;
     std::vector<ProjectChoice> choices = ProjectChoices();
     for (std::size_t i = 0; i < choices.size(); ++i) {

@@ -73,7 +73,7 @@ void EditReminderDate() {
         dialog.WriteAt(2, 1, "Set reminder date for quirl");
         dialog.WriteAt(2, 3, "Date and time on or after which you wish to be");
         dialog.WriteAt(2, 4, "reminded of this quirl:");
-        dialog.Add(std::make_unique<DateField>(2, 6, s.Activate, PaletteAttr(15), "QrER1"_help));
+        dialog.Add(std::make_unique<DateField>(2, 6, s.Activate, PaletteAttr(PaletteListWindow), "QrER1"_help));
         dialog.WriteAt(19, 6, DateTimeHint() + " (short forms ok)");
         dialog.WriteAt(2, 7, "Press F10 for Calendar");
         dialog.WriteAt(2, 8, "Blank for no reminder");

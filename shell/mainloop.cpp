@@ -85,14 +85,7 @@ void DispatchKey(KeyText& key) {
 void KeyLineClick() {
     if (LeftClicks == 0 || MouseRow != ScreenRows) return;
     LeftClicks = 0;
-    int col = MouseCol;
-    if (col >= 18 && col <= 24) CmdSaveQuirl();
-    else if (col >= 26 && col <= 32) CmdFindByWord();
-    else if (col >= 34 && col <= 42) CmdDeleteQuirl();
-    else if (col >= 44 && col <= 50) CmdListGroup();
-    else if (col >= 52 && col <= 61) ExitHandler();
-    else if (col >= 64 && col <= 66) CmdNextQuirl();
-    else if (col >= 68 && col <= 71) CmdPreviousQuirl();
+    if (const KeyLineEntry* entry = KeyLineEntryAt(MouseCol)) entry->command();
     else Beep(220, 200);
 }
 

@@ -4,8 +4,8 @@
 #include "shell/mainscreen.h"
 
 #include <algorithm>
-
 #include <memory>
+#include <string>
 
 #include "datafile/settings.h"
 #include "editor/maineditor.h"
@@ -15,6 +15,8 @@
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/screen.h"
+#include "shell/commands.h"
+#include "shell/mainloop.h"
 #include "shell/menutree.h"
 #include "tui/datepicker.h"
 #include "tui/dialog.h"
@@ -39,21 +41,38 @@ constexpr int kModifiedColumn = 76;
 constexpr int kInsertColumn = 77;
 
 void DrawKeyLine() {
-    const std::uint8_t text = PaletteAttr(2), keys = PaletteAttr(16);
+    const std::uint8_t text = PaletteAttr(PaletteKeyLineText), keys = PaletteAttr(PaletteKeyLineKey);
     keyLine->SetColor(text);
     keyLine->Fill(' ');
-    struct Label { int col; const char* text; bool key; };
-    static const Label labels[] = {
-        {18, "F2", true},   {26, "F3", true},     {34, "F4", true},        {44, "F6", true},
-        {52, "Alt-X", true}, {64, "<+>", true},   {69, "<->", true},
-        {2, "Alt+letter=Menu\xBA", false}, {20, "=Save\xB3", false}, {28, "=Find\xB3", false},
-        {36, "=Delete\xB3", false}, {46, "=List\xB3", false}, {57, "=Exit\xBA ", false}, {67, " ", false},
-    };
-    for (const Label& label : labels)
-        keyLine->WriteAtColor(label.col, 1, Text::FromBytes(label.text), label.key ? keys : text);
+    keyLine->WriteAtColor(2, 1, Text::FromBytes("Alt+letter=Menu\xBA"), text);
+    for (const KeyLineEntry& entry : KeyLineEntries()) {
+        const int at = entry.col + static_cast<int>(std::char_traits<char>::length(entry.key));
+        keyLine->WriteAtColor(entry.col, 1, Text::FromBytes(entry.key), keys);
+        keyLine->WriteAtColor(at, 1, Text::FromBytes(entry.text), text);
+    }
 }
 
 }  // namespace
+
+const std::vector<KeyLineEntry>& KeyLineEntries() {
+    // The ║ is BAh and the │ B3h. A click on "<->" also takes the blank before it.
+    static const std::vector<KeyLineEntry> entries = {
+        {18, "F2", "=Save\xB3", 18, 24, CmdSaveQuirl},
+        {26, "F3", "=Find\xB3", 26, 32, CmdFindByWord},
+        {34, "F4", "=Delete\xB3", 34, 42, CmdDeleteQuirl},
+        {44, "F6", "=List\xB3", 44, 50, CmdListGroup},
+        {52, "Alt-X", "=Exit\xBA ", 52, 61, ExitHandler},
+        {64, "<+>", " ", 64, 66, CmdNextQuirl},
+        {69, "<->", "", 68, 71, CmdPreviousQuirl},
+    };
+    return entries;
+}
+
+const KeyLineEntry* KeyLineEntryAt(int col) {
+    for (const KeyLineEntry& entry : KeyLineEntries())
+        if (col >= entry.clickFrom && col <= entry.clickTo) return &entry;
+    return nullptr;
+}
 
 void MakeKeyLine() {
     if (keyLine) return;
@@ -65,11 +84,11 @@ ScreenArea* TheKeyLine() { return keyLine.get(); }
 ScreenArea* TheStatusLine() { return statusLine.get(); }
 
 void ShowInsertMark() {
-    if (keyLine) keyLine->WriteAtColor(kInsertColumn, 1, InsertMode ? "Ins" : "Ovr", PaletteAttr(2));
+    if (keyLine) keyLine->WriteAtColor(kInsertColumn, 1, InsertMode ? "Ins" : "Ovr", PaletteAttr(PaletteKeyLineText));
 }
 
 void ShowModifiedMark(bool modified) {
-    if (keyLine) keyLine->WriteAtColor(kModifiedColumn, 1, modified ? "*" : " ", PaletteAttr(2));
+    if (keyLine) keyLine->WriteAtColor(kModifiedColumn, 1, modified ? "*" : " ", PaletteAttr(PaletteKeyLineText));
 }
 
 void ShowGroupPosition(std::uint16_t groupSize, std::uint16_t position) {

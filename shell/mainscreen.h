@@ -3,11 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/text.h"
 #include "tui/window.h"
 
 namespace quirls {
+
+// The key line's commands, each drawn and clicked from this one table: the key name at
+// `col` (palette entry PaletteKeyLineKey), its text after it (PaletteKeyLineText, with the
+// separator that follows), the columns a click on it takes, and what the click does.
+struct KeyLineEntry {
+    int col;
+    const char* key;
+    const char* text;
+    int clickFrom, clickTo;
+    void (*command)();
+};
+const std::vector<KeyLineEntry>& KeyLineEntries();
+// The entry a click at column `col` of the key line takes; null between entries.
+const KeyLineEntry* KeyLineEntryAt(int col);
 
 // Makes the key line (bottom row) and draws it; the editor is created over it.
 void MakeKeyLine();

@@ -23,7 +23,7 @@ KeyText Key(std::uint8_t scan) { return ExtendedKey(scan); }
 const KeyText kNone = NoShortcut;
 const KeyText kEmpty = KeyText();
 
-std::unique_ptr<PullDown> MenuAt(int col) { return NewPullDown(2, col, PaletteAttr(6), PaletteAttr(8), PaletteAttr(7)); }
+std::unique_ptr<PullDown> MenuAt(int col) { return NewPullDown(2, col, PaletteAttr(PalettePullDownItem), PaletteAttr(PalettePullDownSelected), PaletteAttr(PalettePullDownHotLetter)); }
 
 void Add(PullDown& menu, const char* hot, const Text& text, const KeyText& shortcut, const Text& helpKey,
          void (*command)()) {
@@ -106,7 +106,7 @@ void BuildMenuTree() {
     AddPage(help, "U", "~Using Help    ", "Help"_help, "HelpUsin"_help);
     Add(help, "A", "~About Quirls  ", kNone, "About"_help, CmdShowAbout);
 
-    bar = NewMenuBar(1, 1, PaletteAttr(1), PaletteAttr(5));
+    bar = NewMenuBar(1, 1, PaletteAttr(PaletteMenuBar), PaletteAttr(PaletteMenuHotLetter));
     AddBarItem(Key(0x12), "~Edit", edit, *bar);
     AddBarItem(Key(0x21), "~Find", find, *bar);
     AddBarItem(Key(0x13), "Qui~rl", quirl, *bar);
@@ -116,7 +116,7 @@ void BuildMenuTree() {
     AddBarItem(Key(0x10), "~Quit", quit, *bar);
     AddBarItem(Key(0x23), "~Help", help, *bar);
 
-    helpPopup = NewPullDown(10, 28, PaletteAttr(6), PaletteAttr(8), PaletteAttr(7));
+    helpPopup = NewPullDown(10, 28, PaletteAttr(PalettePullDownItem), PaletteAttr(PalettePullDownSelected), PaletteAttr(PalettePullDownHotLetter));
     AddPage(*helpPopup, "E", "Help about this ~Editor", "HelpEd"_help, "HelpEdt"_help);
     AddPage(*helpPopup, "R", "Help about Qui~rls     ", "HelpQr"_help, "HelpQuir"_help);
 }

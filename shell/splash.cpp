@@ -26,7 +26,7 @@ const Text ProductLine = "Q u i r l s  1.7.05";
 // blanks it: the strip that shows is drawn again in the field's shade. The windows give
 // back what they saved, so these cells need no saving of their own.
 void ShadeBoxShadow(const Window& field) {
-    const Cell shade{LightShade, PaletteAttr(13)};
+    const Cell shade{LightShade, PaletteAttr(PaletteSplashField)};
     const int right = field.Col + field.Width - 1, bottom = field.Row + field.Height - 1;
     for (int row = field.Row; row <= bottom; ++row) PutCell(right, row, shade);
     for (int col = field.Col; col < right; ++col) PutCell(col, bottom, shade);
@@ -37,18 +37,18 @@ void ShadeBoxShadow(const Window& field) {
 void ShowSplash() {
     std::unique_ptr<Window> backdrop = OpenWindow(1, 1, ScreenCols, ScreenRows);
     if (backdrop) {
-        backdrop->SetColor(PaletteAttr(12));
+        backdrop->SetColor(PaletteAttr(PaletteSplashBackdrop));
         backdrop->Fill(DarkShade);
     }
     std::unique_ptr<Window> field = OpenWindow(ScreenRows / 2 - 5, ScreenCols / 2 - 24, BoxWidth, BoxHeight);
     if (field) {
-        field->SetColor(PaletteAttr(13));
+        field->SetColor(PaletteAttr(PaletteSplashField));
         field->Fill(LightShade);
     }
     {
         MessageBox box(BoxWidth, BoxHeight);
         if (field) ShadeBoxShadow(*field);
-        box.SetColor(PaletteAttr(14));
+        box.SetColor(PaletteAttr(PaletteSplashBox));
         box.WriteAt(10, 3, ProductLine);
         box.DrawAll();
         ShowPointer();

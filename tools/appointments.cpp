@@ -286,7 +286,7 @@ void AppointmentCalendar::Purge() {
         Dialog dialog(40, 13);
         dialog.WriteAt(2, 1, "Appointment purge");
         dialog.WriteAt(2, 3, "Date:");
-        dialog.Add(std::make_unique<DateField>(2, 4, date, PaletteAttr(15), "Appoi3"_help));
+        dialog.Add(std::make_unique<DateField>(2, 4, date, PaletteAttr(PaletteListWindow), "Appoi3"_help));
         dialog.WriteAt(20, 4, DateTimeHint());
         dialog.WriteAt(20, 5, "F10 for calendar");
         dialog.Add(std::make_unique<ChoiceField>(2, 6, 1, which, 2, "This date only  Before this date", 16, "Appoi3"_help));

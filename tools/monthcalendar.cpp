@@ -7,7 +7,7 @@
 namespace quirls {
 
 void RunMonthlyCalendar() {
-    DatePicker picker(5, 32, Now(), PaletteAttr(15));
+    DatePicker picker(5, 32, Now(), PaletteAttr(PaletteListWindow));
     picker.Run();
 }
 

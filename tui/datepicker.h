@@ -1,7 +1,7 @@
 // The calendar date picker: a month in a double-framed window, a day picked with the
 // cursor keys or the mouse, a help line on the bottom row of the screen.
 //
-//   DatePicker picker(5, 36, startDate, PaletteAttr(15));
+//   DatePicker picker(5, 36, startDate, PaletteAttr(PaletteListWindow));
 //   DateStamp chosen = picker.Run();          // the day at 00:00, or 0 after Esc
 //
 // Years stay from 1980 to 2079: a move that would leave them keeps the year at the limit

@@ -13,6 +13,28 @@ struct PaletteEntry {
     std::uint8_t color;
 };
 
+// The entries by name; every attribute the program draws with comes from one of them.
+enum PaletteName : int {
+    PaletteEditorText = 0,
+    PaletteMenuBar = 1,
+    PaletteKeyLineText = 2,
+    PaletteUnused3 = 3,
+    PaletteEditorBlock = 4,
+    PaletteMenuHotLetter = 5,
+    PalettePullDownItem = 6,
+    PalettePullDownHotLetter = 7,
+    PalettePullDownSelected = 8,
+    PaletteCalculator = 9,
+    PaletteUnused10 = 10,
+    PaletteDialer = 11,
+    PaletteSplashBackdrop = 12,
+    PaletteSplashField = 13,
+    PaletteSplashBox = 14,
+    PaletteListWindow = 15,
+    PaletteKeyLineKey = 16,
+    PaletteToDo = 17,
+};
+
 inline constexpr std::array<PaletteEntry, 18> Palette = {{
     {0x07, 0x07},  //  0 editor window text
     {0x70, 0x1F},  //  1 menu bar
@@ -34,8 +56,8 @@ inline constexpr std::array<PaletteEntry, 18> Palette = {{
     {0x07, 0x71},  // 17 ToDo list
 }};
 
-// The attribute of entry `entry` for the screen in use (IsColor); 07h for an entry outside
-// the table.
+// The attribute of entry `entry` (a PaletteName) for the screen in use (IsColor); 07h for
+// an entry outside the table.
 std::uint8_t PaletteAttr(int entry);
 
 }  // namespace quirls

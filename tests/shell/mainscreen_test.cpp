@@ -50,6 +50,27 @@ TEST_F(MainScreen, KeyLineTextsStandAtTheirColumnsInTheirColours) {
     EXPECT_EQ(Cells(25, 76, 1), " ");
 }
 
+// A click on the key line takes the command whose label it falls on; between labels none.
+TEST(KeyLine, EachColumnClicksTheCommandDrawnThere) {
+    const struct {
+        int from, to;
+        const char* key;   // null: no command
+    } ranges[] = {{1, 17, nullptr},  {18, 24, "F2"},  {25, 25, nullptr}, {26, 32, "F3"},  {33, 33, nullptr},
+                  {34, 42, "F4"},    {43, 43, nullptr}, {44, 50, "F6"}, {51, 51, nullptr}, {52, 61, "Alt-X"},
+                  {62, 63, nullptr}, {64, 66, "<+>"}, {67, 67, nullptr}, {68, 71, "<->"}, {72, 80, nullptr}};
+    for (const auto& r : ranges) {
+        for (int col = r.from; col <= r.to; ++col) {
+            const KeyLineEntry* entry = KeyLineEntryAt(col);
+            if (!r.key) {
+                EXPECT_EQ(entry, nullptr) << col;
+            } else {
+                ASSERT_NE(entry, nullptr) << col;
+                EXPECT_STREQ(entry->key, r.key) << col;
+            }
+        }
+    }
+}
+
 TEST_F(MainScreen, StatusLineShowsThePositionInTheGroup) {
     // Columns 68 to 80: a group size of five digits moves both parts one column left, so
     // that no digit is cut at the end of the row.
