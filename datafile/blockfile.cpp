@@ -105,6 +105,26 @@ bool ProbeFreeBlock(std::int32_t position, BlockHeader& header, std::int32_t& ne
            static_cast<std::int64_t>(position) + BlockHeaderSize + header.Capacity <= DataFileSize();
 }
 
+// The header of a block about to be written with `length` data bytes at `position`: at the
+// end of the file a new block of capacity max(length, 4); elsewhere the block there, whose
+// Capacity stays and must hold the data (a longer record would overwrite the next block).
+BlockHeader HeaderForWrite(std::int32_t position, std::int32_t length, std::uint8_t type) {
+    if (length < 0) ReportFatal("Write error: negative block length");
+    BlockHeader h;
+    h.FID = position;
+    h.BlockType = type;
+    h.Used = length;
+    if (position == DataFileSize()) {
+        h.Capacity = std::max<std::int32_t>(length, 4);
+    } else {
+        // The header block was checked at open and has been written only here since.
+        h.Capacity = position == Data.HeaderPos && Data.HeaderCapacity > 0 ? Data.HeaderCapacity
+                                                                           : ReadBlockHeader(position).Capacity;
+        if (length > h.Capacity) ReportFatal("Write error: record larger than its block");
+    }
+    return h;
+}
+
 }  // namespace
 
 // --- Records -------------------------------------------------------------------------
@@ -280,22 +300,7 @@ std::int32_t FindFreeBlock(std::int32_t size, const FreeChainPolicy& policy) {
 }
 
 void WriteBlockAt(const void* data, std::int32_t position, std::int32_t length, std::uint8_t type) {
-    if (length < 0) ReportFatal("Write error: negative block length");
-    std::int32_t capacity;
-    if (position == DataFileSize()) {
-        capacity = std::max<std::int32_t>(length, 4);
-    } else {
-        // The header block was checked at open and has been written only here since.
-        capacity = position == Data.HeaderPos && Data.HeaderCapacity > 0 ? Data.HeaderCapacity
-                                                                         : ReadBlockHeader(position).Capacity;
-        // A longer record would overwrite the next block.
-        if (length > capacity) ReportFatal("Write error: record larger than its block");
-    }
-    BlockHeader h;
-    h.FID = position;
-    h.BlockType = type;
-    h.Capacity = capacity;
-    h.Used = length;
+    const BlockHeader h = HeaderForWrite(position, length, type);
     if (length >= 4) {
         WriteHeaderAt(h, data, static_cast<std::size_t>(length));
     } else {
@@ -496,14 +501,8 @@ void BlockWriter::Init(std::int32_t& position, std::int32_t size, std::uint8_t t
     if (size < 0) ReportFatal("Write error: negative block length");
     position = FindFreeBlock(size);
     if (position == 0) position = DataFileSize();
-    std::int32_t capacity = position == DataFileSize() ? std::max<std::int32_t>(size, 4)
-                                                       : ReadBlockHeader(position).Capacity;
-    if (size > capacity) ReportFatal("Write error: record larger than its block");
-    BlockHeader h;
-    h.FID = position;
-    h.BlockType = type;
-    h.Capacity = capacity;
-    h.Used = size;
+    const BlockHeader h = HeaderForWrite(position, size, type);
+    const std::int32_t capacity = h.Capacity;
     // The header goes out with the first data; until then the file and the cache still
     // show the block as it was.
     pending_.clear();
