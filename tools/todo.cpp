@@ -224,8 +224,7 @@ bool ToDoTool::EditEntry(ToDoEntry& entry) {
         dialog.Add(std::make_unique<DateField>(45, 9, created, pickerAttr, "ToDoEd5"_help));
         dialog.Add(std::make_unique<CheckBox>(2, 11, attach, "Attach quirl", "ToDoEd6"_help));
         dialog.AddOkCancel(choice);
-        ok = RunDialog(dialog, choice);
-        if (!ok) dialog.RestoreAll();
+        ok = dialog.RunToAnswer();
     }
     if (!ok) return false;
     entry.Description = description.substr(0, ToDoDescriptionLength);
@@ -325,8 +324,7 @@ void ToDoTool::Find() {
         dialog.WriteAt(2, 3, "Text to find:");
         dialog.Add(std::make_unique<TextField>(2, 4, searchText_, 36, "ToDoF1"_help));
         dialog.AddOkCancel(choice);
-        ok = RunDialog(dialog, choice);
-        if (!ok) dialog.RestoreAll();
+        ok = dialog.RunToAnswer();
     }
     if (!ok || searchText_.empty()) return;
     const std::size_t from = Highlight();
