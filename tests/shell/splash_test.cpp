@@ -14,7 +14,7 @@
 #include "platform/headless.h"
 #include "shell/splash.h"
 #include "shell/startup.h"
-#include "tests/datafile/fixture.h"
+#include "tests/tools/tools_fixture.h"
 #include "tui/dialog.h"
 
 namespace quirls {
@@ -36,14 +36,10 @@ void TakeShot(const Text&) {
     }
 }
 
-class SplashTest : public testing::TempDirTest {
+class SplashTest : public testing::ToolsTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        StartHeadless();
-        file = Path("QUIRLS.DAT");
-        CreateDataFile(file);
-        ASSERT_EQ(OpenDataFile(file), 0);
+        ToolsTest::SetUp();
         Shot.clear();
         SetDialogHelp(TakeShot);
         ReminderRun = false;
@@ -52,7 +48,7 @@ protected:
         SetDialogHelp(nullptr);
         CloseDataFile();
         ReminderRun = false;
-        TempDirTest::TearDown();
+        ToolsTest::TearDown();
     }
     void Keys(std::initializer_list<KeyText> keys) {
         for (const KeyText& k : keys) QueueKey(k);
@@ -62,7 +58,6 @@ protected:
         return std::search(bytes.begin(), bytes.end(), w.begin(), w.end()) != bytes.end();
     }
     void SetPassword(const Text& typed) { ASSERT_TRUE(MakeStoredPassword(typed, Settings.Password)); }
-    std::string file;
 };
 
 void ExpectSplashOn(int rows) {

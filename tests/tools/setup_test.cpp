@@ -12,7 +12,7 @@
 #include "datafile/settings.h"
 #include "platform/country.h"
 #include "platform/headless.h"
-#include "tests/datafile/fixture.h"
+#include "tests/tools/tools_fixture.h"
 #include "tools/setup.h"
 #include "tui/dialog.h"
 
@@ -45,14 +45,10 @@ void Tabs(int n) {
 // Enter leaves a field for the OK/Cancel bar, where a second Enter is OK.
 void Ok() { Keys({Enter, Enter}); }
 
-class SetupTest : public testing::TempDirTest {
+class SetupTest : public testing::ToolsTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        StartHeadless();
-        file = Path("QUIRLS.DAT");
-        CreateDataFile(file);
-        ASSERT_EQ(OpenDataFile(file), 0);
+        ToolsTest::SetUp();
         Shot.clear();
         SetDialogHelp(TakeShot);
         SetMultitaskerQuery([] { return false; });
@@ -65,13 +61,12 @@ protected:
         SetDialogHelp(nullptr);
         CloseDataFile();
         Country = CountryInfo{};
-        TempDirTest::TearDown();
+        ToolsTest::TearDown();
     }
     bool FileHolds(const Text& what) {
         std::vector<std::uint8_t> bytes = testing::ReadAll(file), w(what.bytes().begin(), what.bytes().end());
         return std::search(bytes.begin(), bytes.end(), w.begin(), w.end()) != bytes.end();
     }
-    std::string file;
 };
 
 // --- Program options ------------------------------------------------------------------------
