@@ -64,7 +64,7 @@ int CopyDataFile(const std::string& source, const std::string& destination) {
     FileHandle in, out;
     int error = OpenFile(source, OpenMode::ReadOnly, in);
     if (error != DosOk) return error;
-    error = CreateFile(destination, out, 0600);
+    error = CreateNewFile(destination, out, 0600);
     if (error != DosOk) {
         CloseFile(in);
         return error;

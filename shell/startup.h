@@ -24,9 +24,9 @@ bool HasReminderSwitch(const std::vector<std::string>& parameters);
 // directory can be found or made (the program then ends).
 bool LocateProgramFiles();
 
-// Copies a file byte for byte (32,767-byte pieces; the copy is created 0600) and gives it
-// the source's date-time stamp. 0, or the DOS error code of the first failure (255 for a
-// short write).
+// Copies a file byte for byte (32,767-byte pieces; the copy is created 0600, and only where
+// no file is: 80 when one is) and gives it the source's date-time stamp. 0, or the DOS error
+// code of the first failure (255 for a short write).
 int CopyDataFile(const std::string& source, const std::string& destination);
 
 // The 59-byte rule: a data file of exactly 59 bytes is deleted and replaced by the samples
