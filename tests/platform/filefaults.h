@@ -103,25 +103,18 @@ private:
         errno = error;
         return -1;
     }
-    // True when this write must fail; counts it.
-    bool WriteFails() {
-        ++writes;
-        if (writeError_ == 0) return false;
-        if (writesLeft_ > 0) {
-            --writesLeft_;
+    // Counts a call; true when it must fail: a fault is set and the calls let pass are used up.
+    static bool Fails(int& count, int error, int& passing) {
+        ++count;
+        if (error == 0) return false;
+        if (passing > 0) {
+            --passing;
             return false;
         }
         return true;
     }
-    bool ReadFails() {
-        ++reads;
-        if (readError_ == 0) return false;
-        if (readsLeft_ > 0) {
-            --readsLeft_;
-            return false;
-        }
-        return true;
-    }
+    bool WriteFails() { return Fails(writes, writeError_, writesLeft_); }
+    bool ReadFails() { return Fails(reads, readError_, readsLeft_); }
     void Record(Event::Kind kind, int fd, std::int64_t offset = -1, std::string bytes = {}) {
         events.push_back(Event{kind, paths_[fd], offset, std::move(bytes)});
         if (kind == Event::Write && shrinks_ && freeSpace_ >= 0)
