@@ -109,14 +109,8 @@ DocumentReader::~DocumentReader() = default;
 
 void DocumentReader::Start(DocumentKind kind) {
     size_ = source_->Size();
-    std::string head(RecognitionBytes, '\0');
-    std::size_t got = 0;
-    while (got < head.size()) {
-        std::size_t n = source_->Read(head.data() + got, head.size() - got);
-        if (n == 0) break;
-        got += n;
-    }
-    head.resize(got);
+    std::string head = ReadHead(*source_, RecognitionBytes);
+    const std::size_t got = head.size();
     // The size the source reported may be stale; what could be read is what counts.
     if (got < RecognitionBytes) size_ = static_cast<std::int64_t>(got);
     kind_ = kind == DocumentKind::Unknown ? Recognise(head, size_) : kind;

@@ -91,15 +91,9 @@ private:
 // The line source for a file's bytes, read as a stream: the document reader's recognition
 // decides between plain text (UTF-8 text first) and a word processor's document.
 std::unique_ptr<GroupLineSource> SourceFor(std::unique_ptr<ByteSource> bytes) {
-    std::string head(RecognitionBytes, '\0');
-    std::size_t got = 0;
-    while (got < head.size()) {
-        std::size_t n = bytes->Read(head.data() + got, head.size() - got);
-        if (n == 0) break;
-        got += n;
-    }
-    head.resize(got);
-    DocumentKind kind = DocumentReader::Recognise(head, std::max<std::int64_t>(bytes->Size(), static_cast<std::int64_t>(got)));
+    std::string head = ReadHead(*bytes, RecognitionBytes);
+    DocumentKind kind =
+        DocumentReader::Recognise(head, std::max<std::int64_t>(bytes->Size(), static_cast<std::int64_t>(head.size())));
     bytes->Rewind();
     if (kind == DocumentKind::PlainText || kind == DocumentKind::Unknown)
         return std::make_unique<GroupTextSource>(std::move(bytes));

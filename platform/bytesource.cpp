@@ -50,6 +50,18 @@ private:
 
 }  // namespace
 
+std::string ReadHead(ByteSource& source, std::size_t count) {
+    std::string head(count, '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+        std::size_t n = source.Read(head.data() + got, head.size() - got);
+        if (n == 0) break;
+        got += n;
+    }
+    head.resize(got);
+    return head;
+}
+
 std::unique_ptr<ByteSource> OpenFileSource(const std::string& path) {
     FileHandle handle;
     if (OpenRegularFile(path, handle) != DosOk) return nullptr;

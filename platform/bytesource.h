@@ -21,6 +21,10 @@ public:
     virtual bool Rewind() = 0;
 };
 
+// Up to `count` bytes from where the source stands (fewer only at its end): the head of a
+// file, for recognising its kind.
+std::string ReadHead(ByteSource& source, std::size_t count);
+
 // The regular file at `path`, or null when it cannot be opened as one.
 std::unique_ptr<ByteSource> OpenFileSource(const std::string& path);
 // The given bytes (copied).

@@ -17,6 +17,7 @@
 #include "datafile/settings.h"
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "tests/platform/peakmemory.h"
 #include "platform/report.h"
 
 namespace quirls {
@@ -147,16 +148,6 @@ TEST_F(MainEditorTest, ImportFailures) {
     }
 }
 
-// Peak resident memory of this process in KB, from a reset of the peak on: a reader that
-// holds the whole file shows it here.
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-long PeakMemoryKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
 
 TEST_F(MainEditorTest, ImportRefusesFilesThatAreNotRegularFiles) {
     fs::path fifo = dir / "pipe";

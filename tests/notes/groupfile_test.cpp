@@ -17,6 +17,7 @@
 #include "notes/grouptext.h"
 #include "notes/quirl.h"
 #include "platform/headless.h"
+#include "tests/platform/peakmemory.h"
 #include "platform/report.h"
 #include "tests/notes/groupfile_fixture.h"
 #include "tui/datetime.h"
@@ -167,15 +168,6 @@ TEST_F(GroupFileTest, FilesThatAreNotRegularFilesAreRefusedAtOnce) {
     EXPECT_EQ(Settings.QuirlCount, 0);
 }
 
-// Peak resident memory of this process in KB, from a reset of the peak on.
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-long PeakMemoryKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
 
 // Esc at the first look: the user stops the import.
 class EscapingUi : public NotesUi {
