@@ -110,6 +110,8 @@ const std::map<std::string, std::set<std::string>> Taken = {
     {"urxvt", {"shift+Prior", "shift+Next", "shift+Insert", "alt+s"}},
     {"kitty", {"shift+Insert"}},
     {"sakura", {"shift+Insert", "ctrl+Insert"}},
+    {"xfce4", {"F1", "F10", "shift+F10", "shift+Insert", "ctrl+Insert", "alt+a", "alt+e", "alt+f", "alt+h", "alt+t",
+               "alt+v"}},
     {"tmux-xterm", {"shift+Prior", "shift+Next", "shift+Insert", "alt+Return"}},
     {"tmux-urxvt", {"shift+Prior", "shift+Next", "shift+Insert", "alt+s"}},
     {"screen-xterm", {"shift+Prior", "shift+Next", "shift+Insert", "alt+Return", "ctrl+a"}},
@@ -143,7 +145,7 @@ std::vector<SameAs> SameBytes() {
 // With Num Lock on, these terminals' keypad sends the main keyboard's characters: the key
 // types what it should, with the main keyboard's scan code (grey + and - are then the main
 // keyboard's: with Num Lock off they are grey + and -, and Alt-+ and Alt-- stand in).
-const std::set<std::string> KeypadSendsCharacters = {"urxvt", "sakura", "tmux-xterm", "tmux-urxvt",
+const std::set<std::string> KeypadSendsCharacters = {"urxvt", "sakura", "xfce4", "tmux-xterm", "tmux-urxvt",
                                                      "screen-xterm", "screen-urxvt"};
 
 TEST(RecordedKeys, EveryTerminalRecordingHoldsTheWholeKeyTable) {
