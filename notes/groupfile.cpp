@@ -186,8 +186,9 @@ bool AskExportAnyway(const ExportLoss& loss) {
 ExportLoss CheckExportLoss(const Text& separator) {
     ExportLoss loss;
     Group& group = TheGroup();
-    for (std::uint16_t i = 1; i <= group.MemberCount(); ++i) {
-        QuirlRecord record = ReadQuirlRecord(group.Member(i).Position);
+    // The index is wider than the group's count: a full group holds 65,535 members.
+    for (int i = 1; i <= static_cast<int>(group.MemberCount()); ++i) {
+        QuirlRecord record = ReadQuirlRecord(group.Member(static_cast<std::uint16_t>(i)).Position);
         QuirlSettings settings;
         settings.Load(record.QuirlSettingsPos);
         bool separatorLine = false, tagLine = false;

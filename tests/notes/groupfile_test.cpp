@@ -291,6 +291,23 @@ TEST_F(GroupFileTest, ExportAsksFirstWhenLinesWouldNotComeBack) {
     EXPECT_TRUE(warnings.empty());
 }
 
+TEST_F(GroupFileTest, TheExportCheckWalksAFullGroup) {
+    // 65,535 members (records sharing one body, which is all the check reads): the walk ends.
+    Store({Text("one ~ line")}, Defaults());
+    QuirlRecord shared = ReadQuirlRecord(Data.Header.FirstQuirl);
+    for (int i = 1; i < 65535; ++i) {
+        std::int32_t position = 0;
+        auto bytes = shared.Encode();
+        AllocWriteBlock(bytes.data(), position, QuirlRecord::Size, BlockTypeQuirl);
+        TheGroup().AddMember(position);
+    }
+    ASSERT_EQ(TheGroup().MemberCount(), 65535);
+    ExportLoss loss = CheckExportLoss(Text("~"));
+    EXPECT_EQ(loss.separatorQuirls, 65535u);
+    EXPECT_EQ(loss.tagQuirls, 0u);
+    TheGroup().ClearGroup();
+}
+
 TEST_F(GroupFileTest, ExportOfAnEmptyGroupWritesNothing) {
     EXPECT_FALSE(WriteGroupFile(Path("empty.txt"), Text("~"), true));
     EXPECT_FALSE(std::filesystem::exists(dir / "empty.txt"));
