@@ -1,28 +1,33 @@
-// Find benchmarks over a data file of 100,000 quirls: a word find against GNU grep over the
-// same texts as one plain file, and Load all. Arguments: the quirl count (default 100,000);
-// "profile" after it runs only the word find, 300 times, for a profiler.
-#include <chrono>
+// Find benchmarks on data files of 65,535 and 100,000 quirls (or the counts given as
+// arguments), each measure run side by side with its anchor, interleaved, min/median/max:
+//   - word find for a rare phrase and for a common word against LC_ALL=C grep -c -w -i over
+//     the same texts as one plain file (grep's count is read back and printed);
+//   - the date-range find against sqlite3 counting the same dates in a full scan;
+//   - Load all (no anchor; goal under 30 ms), and the first word find after a save.
+// Figures are processor time (this process for the finds, the child for the anchors).
+// "profile COUNT" runs only the rare-phrase find, 300 times, for a profiler.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include <sys/resource.h>
-
+#include "bench/benchutil.h"
 #include "bench/quirlgen.h"
 #include "datafile/blockfile.h"
 #include "datafile/settings.h"
 #include "notes/editorlink.h"
 #include "notes/find.h"
 #include "notes/group.h"
+#include "platform/clock.h"
 
 using namespace quirls;
+using bench::Figures;
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+constexpr int Runs = 11;
+const char* const CommonWord = "meeting";
 
 // The word finder with its search text given, not asked.
 class GivenWords : public WordFinder {
@@ -34,115 +39,137 @@ public:
     }
 };
 
-template <class F>
-double Best(int runs, F run) {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, Seconds(start));
+// The date finder with its ranges given: created in the 2000s, any modification, any reminder.
+class GivenDates : public DateFinder {
+public:
+    GivenDates() {
+        ranges.CreatedFrom = PackDateTime(DateTime{2000, 1, 1, 0, 0, 0, 0, 0});
+        ranges.CreatedTo = PackDateTime(DateTime{2009, 12, 31, 0, 23, 59, 0, 0});
     }
-    return best;
+    bool Prepare() override { return true; }
+};
+
+std::size_t FindWords(const char* text) {
+    TheGroup() = Group();
+    GivenWords finder(text);
+    return RunFind(finder);
 }
 
-}  // namespace
+// grep's count of matching lines; -1 when it failed.
+long Grep(const std::string& word, const std::string& textFile, bench::Timed& figures) {
+    std::string out;
+    int status = 0;
+    figures.Child([&] { status = bench::RunProgram({"grep", "-c", "-w", "-i", "-F", word, textFile}, &out); });
+    return status == 0 || status == 1 ? std::atol(out.c_str()) : -1;
+}
 
-int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const std::string dir = (std::filesystem::temp_directory_path() / "quirls-find-bench").string();
-    std::filesystem::create_directories(dir);
-    const std::string dataFile = dir + "/QUIRLS.DAT", textFile = dir + "/texts.txt";
-
+void Measure(int count) {
+    bench::TempDir dir("quirls-find-bench");
+    const std::string dataFile = dir / "QUIRLS.DAT", textFile = dir / "texts.txt", datesFile = dir / "dates.csv",
+                      database = dir / "dates.db";
     auto start = std::chrono::steady_clock::now();
-    bench::GenerateDataFile(dataFile, textFile, count);
-    std::printf("generate %d quirls: %.3f s (%.1f MB data file, %.1f MB of text)\n", count, Seconds(start),
-                std::filesystem::file_size(dataFile) / 1e6, std::filesystem::file_size(textFile) / 1e6);
+    bench::GenerateDataFile(dataFile, textFile, count, 1, datesFile);
+    std::printf("== %d quirls: generated in %.1f s (%.1f MB data file, %.1f MB of text)\n", count,
+                bench::SecondsSince(start), std::filesystem::file_size(dataFile) / 1e6,
+                std::filesystem::file_size(textFile) / 1e6);
+    const bool haveGrep = bench::HaveProgram("grep");
+    bool haveSqlite = bench::HaveProgram("sqlite3");
+    if (!haveGrep) std::printf("grep is not installed: its anchors are not run\n");
+    if (!haveSqlite) std::printf("sqlite3 is not installed: its anchor is not run\n");
+    if (haveSqlite)
+        haveSqlite = bench::RunProgram({"sqlite3", database,
+                                        "create table q(created integer, modified integer, activate integer);",
+                                        ".mode csv", ".import " + datesFile + " q"}) == 0;
 
     MemoryEditor editor;
     SetEditorLink(&editor);
-    Settings.ExpertMode = 1;
     if (OpenDataFile(dataFile) != 0) {
         std::printf("cannot open %s\n", dataFile.c_str());
-        return 1;
+        std::exit(1);
     }
     Settings.ExpertMode = 1;   // no message boxes
-    std::size_t found = 0;
-    struct NoMatch : Finder {
-        bool Prepare() override { return true; }
-        bool Matches(const QuirlRecord&, std::int32_t) override { return false; }
+
+    // The first scan after the open reads the file from the page cache into the view.
+    std::size_t found = FindWords(bench::RarePhrase);
+    std::printf("first word find after the open: %zu found\n", found);
+
+    bench::Timed rare, rareGrep, common, commonGrep, dates, datesSqlite, all;
+    long rareCount = 0, commonCount = 0;
+    std::size_t rareFound = 0, commonFound = 0, datesFound = 0, allFound = 0;
+    std::string sqliteCount;
+    GivenDates dateRanges;
+    const std::string sqliteQuery =
+        "select count(*) from q where created between " + std::to_string(dateRanges.ranges.CreatedFrom) + " and " +
+        std::to_string(dateRanges.ranges.CreatedTo) + " and modified between " +
+        std::to_string(dateRanges.ranges.ModifiedFrom) + " and " + std::to_string(dateRanges.ranges.ModifiedTo) +
+        " and activate between " + std::to_string(dateRanges.ranges.ReminderFrom) + " and " +
+        std::to_string(dateRanges.ranges.ReminderTo) + ";";
+    for (int i = 0; i < Runs; ++i) {
+        rare.Ours([&] { rareFound = FindWords(bench::RarePhrase); });
+        if (haveGrep) rareCount = Grep(bench::RarePhrase, textFile, rareGrep);
+        common.Ours([&] { commonFound = FindWords(CommonWord); });
+        if (haveGrep) commonCount = Grep(CommonWord, textFile, commonGrep);
+        dates.Ours([&] {
+            TheGroup() = Group();
+            GivenDates finder;
+            datesFound = RunFind(finder);
+        });
+        if (haveSqlite) {
+            sqliteCount.clear();
+            datesSqlite.Child([&] { bench::RunProgram({"sqlite3", database, sqliteQuery}, &sqliteCount); });
+        }
+        all.Ours([&] {
+            TheGroup() = Group();
+            AllFinder finder;
+            allFound = RunFind(finder);
+        });
+    }
+    auto note = [](std::size_t ours, long theirs, const char* unit) {
+        return std::to_string(ours) + " found, " + std::to_string(theirs) + " " + unit;
     };
-    const double walk = Best(15, [&] {
-        NoMatch finder;
-        finder.quiet = true;
-        RunFind(finder);
-    });
-    if (argc > 2 && std::string(argv[2]) == "profile") {
-        for (int i = 0; i < 300; ++i) {
-            GivenWords finder(bench::RarePhrase);
-            TheGroup() = Group();
-            RunFind(finder);
-        }
-        return 0;
-    }
-    std::printf("walk of the quirl list alone over %d quirls: %.4f s\n", count, walk);
-    const double find = Best(15, [&] {
-        TheGroup() = Group();
-        GivenWords finder(bench::RarePhrase);
-        found = RunFind(finder);
-    });
-    const std::string grepCommand = "grep -c -i -F '" + std::string(bench::RarePhrase) + "' " + textFile + " > /dev/null";
-    int grepStatus = 0;
-    const double grep = Best(15, [&] { grepStatus = std::system(grepCommand.c_str()); });
-    {
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
-        for (int i = 0; i < 20; ++i) {
-            TheGroup() = Group();
-            GivenWords finder(bench::RarePhrase);
-            RunFind(finder);
-        }
-        getrusage(RUSAGE_SELF, &after);
-        rusage cb{}, ca{};
-        getrusage(RUSAGE_CHILDREN, &cb);
-        for (int i = 0; i < 20; ++i) grepStatus = std::system(grepCommand.c_str());
-        getrusage(RUSAGE_CHILDREN, &ca);
-        auto cpu = [](const rusage& a, const rusage& b) {
-            return (b.ru_utime.tv_sec - a.ru_utime.tv_sec) + (b.ru_stime.tv_sec - a.ru_stime.tv_sec) +
-                   ((b.ru_utime.tv_usec - a.ru_utime.tv_usec) + (b.ru_stime.tv_usec - a.ru_stime.tv_usec)) / 1e6;
-        };
-        std::printf("CPU per run: word find %.4f s, GNU grep (with its start) %.4f s; ratio %.2f\n", cpu(before, after) / 20,
-                    cpu(cb, ca) / 20, cpu(before, after) / cpu(cb, ca));
-    }
-    if (grepStatus != 0) std::printf("grep failed (status %d)\n", grepStatus);
-    std::printf("word find \"%s\" over %d quirls: %.4f s (%zu found); GNU grep -i over the texts: %.4f s; ratio %.2f\n",
-                bench::RarePhrase, count, find, found, grep, find / grep);
+    bench::ReportTimed("word find \"" + std::string(bench::RarePhrase) + "\" (goal <= 0.3)", rare, "grep -c -w",
+                      rareGrep, note(rareFound, rareCount, "lines"));
+    bench::ReportTimed("word find \"" + std::string(CommonWord) + "\" (goal <= 0.5)", common, "grep -c -w",
+                      commonGrep, note(commonFound, commonCount, "lines"));
+    bench::ReportTimed("date-range find (goal <= 0.5)", dates, "sqlite3 count", datesSqlite,
+                      note(datesFound, std::atol(sqliteCount.c_str()), "rows"));
+    std::printf("%-52s %s  (goal < 30 ms; %zu found, group of %u; wall median %.2f ms)\n", "Load all",
+                all.cpu.Text().c_str(), allFound, TheGroup().MemberCount(), all.wall.Median() * 1e3);
 
     // The first find after a save: the file has grown, so the scan widens its view.
-    double afterSave = 1e9;
+    bench::Timed afterSave;
     for (int i = 0; i < 5; ++i) {
         TheGroup() = Group();
         editor.SetText(bench::QuirlLines(7, i));
         CurrentQuirlSettings.Init();
         SaveNewQuirl();
-        auto begin = std::chrono::steady_clock::now();
-        GivenWords finder(bench::RarePhrase);
-        RunFind(finder);
-        afterSave = std::min(afterSave, Seconds(begin));
+        afterSave.Ours([&] { FindWords(bench::RarePhrase); });
     }
-    std::printf("word find right after a save (the file grown): %.4f s; ratio to GNU grep %.2f\n", afterSave,
-                afterSave / grep);
+    bench::ReportTimed("word find right after a save", afterSave, "grep -c -w", rareGrep);
 
-    std::size_t loaded = 0;
-    const double all = Best(3, [&] {
-        TheGroup() = Group();
-        AllFinder finder;
-        loaded = RunFind(finder);
-    });
-    std::printf("Load all over %d quirls: %.4f s (%zu quirls found, group of %u)\n", count, all, loaded,
-                TheGroup().MemberCount());
     TheGroup() = Group();
     AbandonDataFile();
     SetEditorLink(nullptr);
-    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "profile") {
+        bench::TempDir dir("quirls-find-profile");
+        bench::GenerateDataFile(dir / "QUIRLS.DAT", "", std::atoi(argv[2]));
+        MemoryEditor editor;
+        SetEditorLink(&editor);
+        OpenDataFile(dir / "QUIRLS.DAT");
+        Settings.ExpertMode = 1;
+        for (int i = 0; i < 300; ++i) FindWords(bench::RarePhrase);
+        AbandonDataFile();
+        SetEditorLink(nullptr);
+        return 0;
+    }
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+    if (counts.empty()) counts = {65535, 100000};
+    for (int count : counts) Measure(count);
     return 0;
 }

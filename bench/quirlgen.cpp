@@ -8,6 +8,7 @@
 #include "datafile/settings.h"
 #include "notes/editorlink.h"
 #include "notes/quirl.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 
 namespace quirls::bench {
@@ -42,12 +43,31 @@ std::vector<Text> QuirlLines(std::uint32_t seed, int index) {
     return lines;
 }
 
-void GenerateDataFile(const std::string& dataFile, const std::string& textFile, int count, std::uint32_t seed) {
+void QuirlDates(int index, std::uint32_t& created, std::uint32_t& modified, std::uint32_t& activate) {
+    std::mt19937 random(static_cast<std::uint32_t>(index) * 2654435761u + 7);
+    auto stamp = [&](int firstYear, int years) {
+        DateTime t;
+        t.year = firstYear + static_cast<int>(random() % static_cast<unsigned>(years));
+        t.month = 1 + static_cast<int>(random() % 12);
+        t.day = 1 + static_cast<int>(random() % 28);
+        t.hour = static_cast<int>(random() % 24);
+        t.minute = static_cast<int>(random() % 60);
+        return PackDateTime(t);
+    };
+    created = stamp(1990, 30);
+    modified = index % 3 == 0 ? stamp(2020, 5) : 0;
+    activate = index % 10 == 0 ? stamp(2021, 5) : 0;
+}
+
+void GenerateDataFile(const std::string& dataFile, const std::string& textFile, int count, std::uint32_t seed,
+                      const std::string& datesFile) {
     DeleteFile(dataFile);
     CreateDataFile(dataFile);
     OpenDataFile(dataFile);
     std::ofstream text;
     if (!textFile.empty()) text.open(textFile, std::ios::trunc);
+    std::ofstream dates;
+    if (!datesFile.empty()) dates.open(datesFile, std::ios::trunc);
     MemoryEditor editor;
     SetEditorLink(&editor);
     for (int i = 0; i < count; ++i) {
@@ -56,6 +76,10 @@ void GenerateDataFile(const std::string& dataFile, const std::string& textFile, 
             for (const Text& line : lines) text << ToUtf8(line) << '\n';
         editor.SetText(std::move(lines));
         CurrentQuirlSettings.Init();
+        QuirlDates(i, CurrentQuirlSettings.Created, CurrentQuirlSettings.Modified, CurrentQuirlSettings.Activate);
+        if (dates.is_open())
+            dates << CurrentQuirlSettings.Created << ',' << CurrentQuirlSettings.Modified << ','
+                  << CurrentQuirlSettings.Activate << '\n';
         SaveNewQuirl();
     }
     SetEditorLink(nullptr);

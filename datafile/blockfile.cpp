@@ -363,6 +363,7 @@ int OpenDataFile(const std::string& name) {
     }
     Data.File = file;
     Data.IsOpen = true;
+    ++Data.OpenCount;
 
     std::uint8_t first[4];
     if (ReadFileAt(Data.File, 0, first, 4) != 4) ReportFatal("Read error: FHED");

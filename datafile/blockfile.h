@@ -118,6 +118,9 @@ struct DataFile {
     HeaderBlock Header;
     FreeChainPolicy FreeChain;     // set once by the program; kept across open and close
     bool IsOpen = false;
+    // Counts the opens, so that what is kept in memory of a file's contents knows whether
+    // the file open now is the one it was read from.
+    std::uint32_t OpenCount = 0;
 
     // The one-entry header cache: position (-1 when empty) and the header read there.
     std::int32_t CachePos = -1;

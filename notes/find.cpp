@@ -18,9 +18,11 @@
 #include "notes/alarmqueue.h"
 #include "notes/editorlink.h"
 #include "notes/group.h"
+#include "notes/quirllist.h"
 #include "notes/wordindex.h"
 #include "platform/clock.h"
 #include "platform/report.h"
+#include "platform/screen.h"
 
 namespace quirls {
 
@@ -259,6 +261,11 @@ public:
         fetchedDownTo_ = std::min(fetchedDownTo_, want);
     }
 
+    // Starts fetching the block at `position`, touching memory only.
+    void TouchBlock(std::int32_t position) {
+        if (position > 0) view_.Prefetch(position, 128);
+    }
+
     // The stored hashes of a word list in place, with the count cut as DecodeWordList
     // cuts it; false when the block lies outside the view.
     bool StoredHashes(std::int32_t position, StoredWords& words) {
@@ -287,6 +294,9 @@ private:
 };
 
 ScanReader* activeScan = nullptr;
+
+// How many quirls ahead of the one examined a scan over the list map fetches its blocks.
+constexpr std::size_t ReadAheadQuirls = 12;
 
 // Makes `reader` the scan's for as long as it lives, also when a fatal error unwinds.
 struct ActiveScan {
@@ -336,28 +346,49 @@ std::size_t RunFind(Finder& finder) {
     finder.examined = 0;
     std::size_t found = 0;
     {
+        LongWork work;
         ScanReader reader;
         ActiveScan active(reader);
-        std::int32_t limit = QuirlListStepLimit();
-        std::int32_t position = Data.Header.FirstQuirl;
-        while (position != 0) {
-            if (finder.examined > limit) ReportFatal("File corrupted: QLOOP");
-            QuirlRecord record = reader.Record(position);
-            reader.TouchAhead(record.NextQuirl);
+        auto examine = [&](const QuirlRecord& record, std::int32_t position) {
             ++finder.examined;
             ui.Progress(finder.examined);
-            if (ProjectActive(record.Project) && finder.Matches(record, position)) {
-                if (found == 0) {
-                    group.ClearGroup();
-                    group.AddMember(position);
-                    group.StepGroup(+1);
-                    TheEditorLink().Redraw();
-                } else {
-                    group.AddMember(position);
-                }
-                if (++found % 10 == 0) group.UpdateStatus();
+            if (!ProjectActive(record.Project) || !finder.Matches(record, position)) return;
+            if (found == 0) {
+                group.ClearGroup();
+                group.AddMember(position);
+                group.StepGroup(+1);
+                TheEditorLink().Redraw();
+            } else {
+                group.AddMember(position);
             }
-            position = record.NextQuirl;
+            if (++found % 10 == 0) group.UpdateStatus();
+        };
+        QuirlListMap& map = TheQuirlList();
+        if (map.ShowsTheList()) {
+            // The list as kept since the last walk, head first; the blocks the finder reads
+            // are fetched a few quirls ahead.
+            const std::vector<QuirlListEntry>& entries = map.Entries();
+            const bool settings = finder.ReadsSettings();
+            for (std::size_t k = entries.size(); k-- > 0;) {
+                if (k >= entries.size() || entries[k].Position == 0) continue;
+                if (k >= ReadAheadQuirls) reader.TouchBlock(settings ? entries[k - ReadAheadQuirls].QuirlSettingsPos
+                                                                     : entries[k - ReadAheadQuirls].IndexPos);
+                const QuirlListEntry entry = entries[k];
+                examine(entry.Record(), entry.Position);
+            }
+        } else {
+            std::int32_t limit = QuirlListStepLimit();
+            std::int32_t position = Data.Header.FirstQuirl;
+            map.StartWalk();
+            while (position != 0) {
+                if (finder.examined > limit) ReportFatal("File corrupted: QLOOP");
+                QuirlRecord record = reader.Record(position);
+                map.Walked(position, record);
+                reader.TouchAhead(record.NextQuirl);
+                examine(record, position);
+                position = record.NextQuirl;
+            }
+            map.EndWalk();
         }
     }
     ui.CloseProgress();

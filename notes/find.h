@@ -82,6 +82,8 @@ public:
     virtual bool Matches(const QuirlRecord& record, std::int32_t position) = 0;
     // After the scan, with the number of quirls found.
     virtual void Finish(std::size_t /*found*/) {}
+    // The blocks Matches reads: settings blocks (true) or word lists.
+    virtual bool ReadsSettings() const { return false; }
 
     bool quiet = false;          // no message for an empty result
     std::int32_t examined = 0;
@@ -109,6 +111,7 @@ public:
     DateFinder();
     bool Prepare() override;
     bool Matches(const QuirlRecord& record, std::int32_t position) override;
+    bool ReadsSettings() const override { return true; }
 
     DateRanges ranges;           // the dialog's starting values
 };
@@ -119,6 +122,7 @@ public:
     bool Prepare() override;
     bool Matches(const QuirlRecord& record, std::int32_t position) override;
     void Finish(std::size_t found) override;
+    bool ReadsSettings() const override { return true; }
 
     PackedDateTime now = 0;
 };

@@ -14,6 +14,7 @@
 #include "notes/quirl.h"
 #include "platform/memory.h"
 #include "platform/report.h"
+#include "platform/screen.h"
 
 namespace quirls {
 
@@ -307,6 +308,7 @@ void Group::DeleteAllInGroup() {
     bool confirmEach = !Settings.ExpertMode;
     OnProtected onProtected = OnProtected::Ask;
     if (!Ui().AskDeleteAll(MemberCount(), confirmEach, onProtected)) return;
+    LongWork work;
     GoToMember(1);
     bool escaped = false;
     std::int32_t previous = 0;

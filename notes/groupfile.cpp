@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/report.h"
+#include "platform/screen.h"
 #include "tui/dialog.h"
 #include "tui/fields.h"
 #include "tui/helpfile.h"
@@ -243,6 +244,7 @@ bool WriteGroupFile(const std::string& path, const Text& separator, bool withSet
         return false;
     }
 
+    LongWork work;
     group.GoToMember(1);
     EditorLink& editor = TheEditorLink();
     bool ok = true;
@@ -328,6 +330,7 @@ void ImportGroupText(std::string bytes, const Text& separator, bool includeSepar
 }
 
 void ImportQuirls(GroupLineSource& source, const Text& separator, bool includeSeparator, bool readSettings) {
+    LongWork work;
     GroupReadOptions options{separator, includeSeparator, readSettings};
     Group& group = TheGroup();
     EditorLink& editor = TheEditorLink();

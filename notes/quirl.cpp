@@ -9,10 +9,12 @@
 #include <memory>
 
 #include "datafile/blockfile.h"
+#include "datafile/blockview.h"
 #include "datafile/bytes.h"
 #include "datafile/settings.h"
 #include "notes/editorlink.h"
 #include "notes/notesui.h"
+#include "notes/quirllist.h"
 #include "notes/wordindex.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -263,6 +265,7 @@ std::int32_t SaveNewQuirl() {
     auto bytes = record.Encode();
     AllocWriteBlock(bytes.data(), Data.Header.FirstQuirl, QuirlRecord::Size, BlockTypeQuirl);
     std::int32_t position = Data.Header.FirstQuirl;
+    TheQuirlList().AddedAtHead(position, record);
     Settings.QuirlCount = Settings.QuirlCount + 1;
     WriteHeaderBlock();
     WarnIfDiskLow();
@@ -282,6 +285,7 @@ void UpdateQuirl(std::int32_t position) {
     record.QuirlSettingsPos = CurrentQuirlSettings.Store();
     CopySettingsToRecord(CurrentQuirlSettings, record);
     WriteQuirlRecord(record, position);
+    TheQuirlList().Updated(position, record);
     const std::int32_t before[4] = {old.BodyPos, old.IndexPos, old.QuirlSettingsPos, old.ReservedPos};
     const std::int32_t after[4] = {record.BodyPos, record.IndexPos, record.QuirlSettingsPos, record.ReservedPos};
     for (int i = 0; i < 4; ++i)
@@ -294,17 +298,52 @@ std::int32_t QuirlListStepLimit() {
     return DataFileSize() / (BlockHeaderSize + static_cast<std::int32_t>(QuirlRecord::Size)) + 1;
 }
 
-std::int32_t FindPredecessor(std::int32_t position) {
-    if (position == Data.Header.FirstQuirl) return 0;
+namespace {
+
+// True when the block at `candidate` is a quirl record whose NextQuirl is `position`. The
+// candidate comes from the list map, so it is looked at without trusting it: anything that
+// is not a sound record there is a plain no, never a fatal error.
+bool Precedes(std::int32_t candidate, std::int32_t position) {
+    if (candidate <= 0) return false;
+    std::uint8_t b[BlockHeaderSize + QuirlRecord::Size];
+    if (ReadFileAt(Data.File, candidate, b, sizeof b) != static_cast<long>(sizeof b)) return false;
+    const BlockHeader header = BlockHeader::Decode(b);
+    return header.Signature1 == BlockSignature && header.Signature2 == BlockSignature && header.FID == candidate &&
+           header.BlockType == BlockTypeQuirl && header.Used >= 4 &&
+           GetI32(b + BlockHeaderSize + QuirlRecord::NextQuirlAt) == position;
+}
+
+// Walks the whole list from its head, laying the list map anew on the way; the record
+// whose NextQuirl is `position` (fatal "PRECPH" when there is none).
+std::int32_t WalkForPredecessor(std::int32_t position) {
+    const BlockView& view = BlockView::OfDataFile();
+    QuirlListMap& map = TheQuirlList();
+    map.StartWalk();
     const std::int32_t limit = QuirlListStepLimit();
+    std::int32_t found = 0;
     std::int32_t current = Data.Header.FirstQuirl;
     for (std::int32_t steps = 0; current != 0; ++steps) {
         if (steps > limit) ReportFatal("File corrupted: QLOOP");
-        QuirlRecord record = ReadQuirlRecord(current);
-        if (record.NextQuirl == position) return current;
+        std::span<const std::uint8_t> bytes;
+        QuirlRecord record = view.Block(current, bytes, QuirlRecord::Size) ? QuirlRecord::Decode(bytes)
+                                                                           : ReadQuirlRecord(current);
+        map.Walked(current, record);
+        if (record.NextQuirl == position && found == 0) found = current;
         current = record.NextQuirl;
     }
-    ReportFatal("PRECPH");
+    map.EndWalk();
+    if (found == 0) ReportFatal("PRECPH");
+    return found;
+}
+
+}  // namespace
+
+std::int32_t FindPredecessor(std::int32_t position) {
+    if (position == Data.Header.FirstQuirl) return 0;
+    // The map is taken only when the file agrees with it.
+    const std::int32_t known = TheQuirlList().Predecessor(position);
+    if (known > 0 && Precedes(known, position)) return known;
+    return WalkForPredecessor(position);
 }
 
 void DeleteQuirl(std::int32_t position) {
@@ -320,6 +359,7 @@ void DeleteQuirl(std::int32_t position) {
         Data.Header.FirstQuirl = record.NextQuirl;
         WriteHeaderBlock();
     }
+    TheQuirlList().Removed(position);
     const std::int32_t links[5] = {position, record.BodyPos, record.IndexPos, record.QuirlSettingsPos,
                                    record.ReservedPos};
     for (int i = 0; i < 5; ++i) {

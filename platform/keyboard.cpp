@@ -6,9 +6,11 @@
 // typed ahead of it.
 #include "platform/keyboard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 
+#include "platform/clock.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 #include "platform/terminalio.h"
@@ -60,7 +62,7 @@ void PumpInput(int timeoutMs) {
             SetTerminalSize(cols, rows, tooSmall ? TooSmallMessage(cols, rows, true) : std::vector<std::string>{});
         }
         RepaintAll();
-        Flush();
+        FlushScreenNow();
     }
 }
 
@@ -91,7 +93,9 @@ std::uint8_t LockBits() {
 }  // namespace
 
 bool KeyWaiting() {
-    PumpInput(0);
+    // Long work asks the terminal once a frame; keys already read stay in the queue.
+    static std::int64_t lastAsked = 0;
+    if (!InLongWork() || FrameDue(lastAsked)) PumpInput(0);
     // A window too small to show the screen: what is typed waits until it is big enough.
     if (TerminalTooSmall()) return false;
     if (ApplyHeadMouse() > 0) return false;
@@ -99,7 +103,7 @@ bool KeyWaiting() {
 }
 
 KeyText ReadKey() {
-    Flush();
+    FlushScreenNow();
     for (;;) {
         PumpInput(0);
         if (!TerminalTooSmall()) ApplyHeadMouse();
@@ -112,7 +116,7 @@ KeyText ReadKey() {
             return k.key;
         }
         if (!TerminalActive()) throw HeadlessInputExhausted();
-        Flush();
+        FlushScreenNow();
         PumpInput(-1);
     }
 }
@@ -120,15 +124,39 @@ KeyText ReadKey() {
 bool NumLockOn() { return decoder.NumLock(); }
 void SetNumLock(bool on) { decoder.SetNumLock(on); }
 
+namespace {
+std::int64_t wakeBy = -1;   // -1: nothing asked for
+// The wait ends this long after the wall clock's second has turned, so the clock that the
+// idle procedure reads shows the new second.
+constexpr int PastTheSecondMs = 2;
+}  // namespace
+
+void WakeBy(std::int64_t monotonicMs) {
+    if (wakeBy < 0 || monotonicMs < wakeBy) wakeBy = monotonicMs;
+}
+
+int IdleWaitMs() {
+    using namespace std::chrono;
+    const auto intoSecond = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 1000;
+    std::int64_t wait = 1000 - intoSecond + PastTheSecondMs;
+    if (wakeBy >= 0) {
+        const std::int64_t now = MonotonicMs();
+        if (wakeBy <= now) wakeBy = -1;
+        else wait = std::min(wait, wakeBy - now);
+    }
+    return static_cast<int>(std::clamp<std::int64_t>(wait, 0, 1000));
+}
+
 void GiveTimeSlice() {
-    Flush();
+    FlushScreenNow();
     if (!TerminalTooSmall() && (ApplyMouseWithNoKeyBehind() || !queue.empty())) return;
-    PumpInput(100);
+    PumpInput(IdleWaitMs());
+    if (wakeBy >= 0 && wakeBy <= MonotonicMs()) wakeBy = -1;
     if (!TerminalTooSmall()) ApplyMouseWithNoKeyBehind();
 }
 
 void WaitMs(int ms) {
-    Flush();
+    FlushScreenNow();
     if (!TerminalTooSmall()) ApplyMouseWithNoKeyBehind();
     if (!TerminalActive() || ms <= 0) return;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

@@ -82,8 +82,15 @@ KeyText ReadKey();
 bool NumLockOn();
 void SetNumLock(bool on);            // on: keypad keys type digits; off: cursor keys
 
-// Blocks in poll on the terminal for at most 100 ms (returns early on input).
+// Blocks in poll on the terminal until input comes or the next thing due: the wall clock's
+// next second (every idle procedure keeps the clock), or an earlier time asked for with
+// WakeBy. So an idle program wakes about once a second.
 void GiveTimeSlice();
+// The next GiveTimeSlice returns at the monotonic time `monotonicMs` (MonotonicMs) at the
+// latest: a timed box's end, a retry. The earliest time asked for holds until it has passed.
+void WakeBy(std::int64_t monotonicMs);
+// How long GiveTimeSlice would wait now, in milliseconds, at most 1000.
+int IdleWaitMs();
 // Waits `ms` milliseconds without spinning; input that arrives meanwhile is kept.
 void WaitMs(int ms);
 

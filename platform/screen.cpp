@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "platform/clock.h"
 #include "platform/terminalio.h"
 
 namespace quirls {
@@ -300,7 +301,34 @@ void RepaintAll() {
     termRow = termCol = termAttr = termVisible = termShape = -1;
 }
 
+namespace {
+int longWorkDepth = 0;
+std::int64_t lastFrameSent = 0;
+}  // namespace
+
+LongWork::LongWork() {
+    if (longWorkDepth++ == 0) lastFrameSent = MonotonicMs();
+}
+
+LongWork::~LongWork() {
+    if (--longWorkDepth == 0) FlushScreenNow();
+}
+
+bool InLongWork() { return longWorkDepth > 0; }
+
+bool FrameDue(std::int64_t& last) {
+    const std::int64_t now = MonotonicMs();
+    if (now - last < LongWorkFrameMs) return false;
+    last = now;
+    return true;
+}
+
 void Flush() {
+    if (longWorkDepth > 0 && !FrameDue(lastFrameSent)) return;
+    FlushScreenNow();
+}
+
+void FlushScreenNow() {
     if (!TerminalOutputWanted()) {
         // Nothing to draw on: the terminal is taken as showing the buffer already.
         for (int row = 1; row <= ScreenRows; ++row) damage[row - 1] = Damage{};

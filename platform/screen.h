@@ -74,8 +74,24 @@ void ReadRowCells(int col, int row, int count, Cell* out);
 void WriteRowCells(int col, int row, int count, const Cell* cells);
 
 // --- Rendering --------------------------------------------------------------------------
-// Sends the changed cells and the cursor to the terminal; nothing in headless mode.
+// Sends the changed cells and the cursor to the terminal; nothing in headless mode. During
+// long work (below) only when a frame's time has passed since the last time it sent.
 void Flush();
+
+// Long work (an import, an export, the deletes of a whole group) goes on drawing its
+// progress into the buffer, but while a LongWork lives the terminal is sent the screen at
+// most once a frame (about 30 times a second) and KeyWaiting asks the terminal for input at
+// most once a frame too. A wait for input (ReadKey, GiveTimeSlice, WaitMs) still sends at
+// once; the end of the outermost LongWork sends what is left. LongWorks nest.
+inline constexpr int LongWorkFrameMs = 33;
+class LongWork {
+public:
+    LongWork();
+    ~LongWork();
+    LongWork(const LongWork&) = delete;
+    LongWork& operator=(const LongWork&) = delete;
+};
+bool InLongWork();
 // Forgets what the terminal shows, so the next Flush redraws every cell (after a resize or
 // a child program that used the terminal).
 void RepaintAll();

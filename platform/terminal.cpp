@@ -286,7 +286,7 @@ void ResumeTerminal() {
     EnterRaw();
     TerminalWrite(enterModes);
     RepaintAll();
-    Flush();
+    FlushScreenNow();
 }
 
 void HandTerminalToChild() {

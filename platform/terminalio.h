@@ -5,6 +5,7 @@
 // and the render benchmark capture the output with SetOutputSink.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,12 @@ void TakeTerminalFromChild();
 bool CopyUserTerminalModes(int fd);
 // Readable after a SIGWINCH (TakeResize still reports the resize); -1 without a terminal.
 int TerminalWakeFd();
+
+// Flush without the long-work frame limit: the waits for input call it.
+void FlushScreenNow();
+// During long work: true when a frame has passed since the last time `last` was set, which it
+// then is (the screen's sends and the keyboard's input tests each keep their own).
+bool FrameDue(std::int64_t& last);
 
 // The cell buffer is remade (blank, 07h) at this size, cursor at 1,1.
 void InitScreenBuffer(int cols, int rows);

@@ -3,6 +3,7 @@
 
 #include "datafile/settings.h"
 #include "notes/editorlink.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/printer.h"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr std::uint8_t FormFeed = 0x0C;
 constexpr int StatusTries = 255;
+// A printer that refuses a byte is tried again this often.
+constexpr int RetryPauseMs = 100;
 
 PrintDevice platformDevice;
 PrintDevice* device = &platformDevice;
@@ -28,7 +31,10 @@ std::uint8_t PrintDevice::Status(int port) { return PrinterStatus(port); }
 std::uint8_t PrintDevice::Send(int port, std::uint8_t byte) { return PrinterSend(port, byte); }
 void PrintDevice::EndJob(int port) { ClosePrinter(port); }
 void PrintDevice::Pause(int milliseconds) { WaitMs(milliseconds); }
-void PrintDevice::RetryWait() { GiveTimeSlice(); }
+void PrintDevice::RetryWait() {
+    WakeBy(MonotonicMs() + RetryPauseMs);
+    GiveTimeSlice();
+}
 
 void SetPrintDevice(PrintDevice* d) { device = d ? d : &platformDevice; }
 

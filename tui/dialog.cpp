@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
@@ -229,7 +230,10 @@ MessageBox::MessageBox(int width, int height) : Dialog(width, height) {
 
 void MessageBox::RunTimed(KeyText& key) {
     const std::uint32_t start = BiosTicks();
+    // The waits end when the time runs out (one tick after it, as the test below counts).
+    const std::int64_t endMs = MonotonicMs() + static_cast<std::int64_t>((timeout + 1) * 65536000.0 / 1193182.0) + 1;
     for (;;) {
+        WakeBy(endMs);
         if (KeyWaiting() || LeftClicks > 0 || RightClicks > 0) {
             Run(key);
             return;

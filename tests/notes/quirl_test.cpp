@@ -102,6 +102,46 @@ TEST_F(QuirlStorage, NewestFirstAndDeleteRelinks) {
     EXPECT_EQ(Data.Header.FirstQuirl, a);
 }
 
+// Deleting finds the record before a quirl through the list map that a walk laid and every
+// save and delete keeps; the list must come out as a plain walk would leave it, whatever
+// the order of the deletes and whatever was saved in between.
+TEST_F(QuirlStorage, DeletesThroughTheListMapRelinkAsAWalkWould) {
+    enum Step { DeleteHeadFirst, DeleteOldestFirst, DeleteEveryThird, SaveBetweenDeletes };
+    for (Step step : {DeleteHeadFirst, DeleteOldestFirst, DeleteEveryThird, SaveBetweenDeletes}) {
+        SCOPED_TRACE(step);
+        while (Data.Header.FirstQuirl != 0) DeleteQuirl(Data.Header.FirstQuirl);
+        for (int i = 0; i < 30; ++i) SaveNew({Text("quirl ") + NumberToText(i)});
+        AllFinder all;
+        RunFind(all);   // the walk that lays the map
+        ResetGroup();
+        std::vector<std::int32_t> model = ListOrder();
+        ASSERT_EQ(model.size(), 30u);
+        std::vector<std::int32_t> doomed;
+        for (std::size_t k = 0; k < model.size(); ++k)
+            if (step != DeleteEveryThird || k % 3 == 1) doomed.push_back(model[k]);
+        if (step == DeleteOldestFirst) std::reverse(doomed.begin(), doomed.end());
+        int n = 0;
+        for (std::int32_t victim : doomed) {
+            std::int32_t expected = 0;
+            for (std::size_t k = 1; k < model.size(); ++k)
+                if (model[k] == victim) expected = model[k - 1];
+            EXPECT_EQ(FindPredecessor(victim), expected);
+            DeleteQuirl(victim);
+            model.erase(std::find(model.begin(), model.end(), victim));
+            if (step == SaveBetweenDeletes && ++n % 4 == 0) {
+                model.insert(model.begin(), SaveNew({Text("saved between ") + NumberToText(n)}));
+                // One saved after the walk, deleted again at once.
+                if (n % 8 == 0) {
+                    DeleteQuirl(model.front());
+                    model.erase(model.begin());
+                }
+            }
+            ASSERT_EQ(ListOrder(), model);
+        }
+    }
+    EXPECT_TRUE(Warnings().empty());
+}
+
 TEST_F(QuirlStorage, BodyBlocksHoldTheLinesAsStored) {
     const Text longLine(255, 'y');
     std::int32_t q = SaveNew({longLine, Text(), "end"});
@@ -287,6 +327,33 @@ TEST_F(QuirlStorage, FilesWrittenHereHoldASoundLayout) {
     AbandonDataFile();
     bytes[static_cast<std::size_t>(first.IndexPos) + 17 + 2] ^= 1;
     EXPECT_NE(Problems(CheckLayout(bytes)).find("word list differs"), std::string::npos);
+}
+
+// A map laid over another file (or one the list no longer matches) is never taken on its
+// word: the record it names is looked at first, and the list walked when it is not the one.
+TEST_F(QuirlStorage, AMapOfAnotherFileIsNotTakenOnItsWord) {
+    for (int i = 0; i < 12; ++i) SaveNew({Text(std::string(static_cast<std::size_t>(5 + i * 7), 'a').c_str())});
+    AllFinder all;
+    RunFind(all);
+    ResetGroup();
+    const std::string other = Path("OTHER.DAT");
+    AbandonDataFile();
+    CreateDataFile(other);
+    ASSERT_EQ(OpenDataFile(other), 0);
+    ResetGroup();
+    // Quirls of other sizes: the same positions now lie inside blocks, or are other quirls.
+    for (int i = 0; i < 12; ++i) SaveNew({Text(std::string(static_cast<std::size_t>(80 - i * 5), 'b').c_str())});
+    std::vector<std::int32_t> model = ListOrder();
+    for (std::size_t k : {5u, 1u, 9u, 0u}) {
+        const std::int32_t victim = model[k];
+        EXPECT_EQ(FindPredecessor(victim), k == 0 ? 0 : model[k - 1]);
+        DeleteQuirl(victim);
+        model.erase(model.begin() + static_cast<long>(k));
+        ASSERT_EQ(ListOrder(), model);
+    }
+    CloseDataFile();
+    EXPECT_EQ(Problems(CheckLayout(ReadAll(other))), "");
+    ASSERT_EQ(OpenDataFile(file), 0);
 }
 
 TEST_F(QuirlStorage, SavesAfterDeletingTwoThousandQuirlsGiveNoChainWarning) {

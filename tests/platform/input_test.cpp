@@ -1,7 +1,11 @@
 // The input queue behind KeyWaiting/ReadKey in headless mode, and the mouse click series.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "platform/clock.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 
 namespace quirls {
 namespace {
@@ -183,6 +187,33 @@ TEST(ClickSeries, ConsumerZeroingStartsCountingAgainWithinTheSeries) {
     MouseEventHandler(RightReleased, 0, 1, 1, 63);
     EXPECT_EQ(RightClicks, 2);
     EXPECT_EQ(MouseEvents, 8);
+}
+
+// An idle wait lasts until just past the wall clock's next second (the clock the idle
+// procedures keep), or until an earlier time asked for, never longer than a second.
+TEST(IdleWait, EndsAtTheNextSecondOrAtTheTimeAskedFor) {
+    using namespace std::chrono;
+    auto msNow = [] { return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count(); };
+    long long before = 0;
+    int wait = 0;
+    do {   // again when the second turned while it was asked
+        before = msNow();
+        wait = IdleWaitMs();
+    } while (msNow() / 1000 != before / 1000);
+    const long long intoSecond = before % 1000;
+    EXPECT_LE(wait, 1000);
+    // Past the second's turn, by a little (the test itself takes a few milliseconds).
+    EXPECT_GE(intoSecond + wait, 1000);
+    EXPECT_LE(intoSecond + wait, 1000 + 50);
+
+    WakeBy(MonotonicMs() + 30);
+    EXPECT_LE(IdleWaitMs(), 30);
+    WakeBy(MonotonicMs() + 500);   // a later time does not put the earlier one off
+    EXPECT_LE(IdleWaitMs(), 30);
+    // Once the time asked for has passed, the waits are the clock's again.
+    WakeBy(MonotonicMs() - 1);
+    const long long now = msNow() % 1000;
+    EXPECT_GE(now + IdleWaitMs(), 1000 - 5);
 }
 
 TEST(Beeps, TonesAreRecordedInOrder) {

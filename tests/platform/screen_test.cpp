@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/headless.h"
+#include "platform/screen.h"
 #include "platform/terminalio.h"
 
 namespace quirls {
@@ -166,6 +168,38 @@ TEST_F(Screen, TypingOneCharacterSendsTheCellAndTheCursorOnly) {
     EXPECT_EQ(Printed(), "Z");
     // The terminal's cursor sat on the cell and ends after it, where the program's is.
     EXPECT_EQ(sent, "Z");
+}
+
+TEST_F(Screen, LongWorkSendsAtMostOnceAFrameAndEverythingAtItsEnd) {
+    Capture();
+    Flush();
+    int sends = 0;
+    SetOutputSink([&](std::string_view b) {
+        ++sends;
+        sent.append(b);
+    });
+    sent.clear();
+    const std::int64_t start = MonotonicMs();
+    {
+        LongWork work;
+        EXPECT_TRUE(InLongWork());
+        // A thousand quirls drawn and flushed one after the other, as an import does.
+        for (int i = 0; i < 1000; ++i) {
+            GotoXY(1, 5);
+            ConsoleWrite(Text("quirl ") + NumberToText(i));
+            Flush();
+        }
+        const std::int64_t frames = (MonotonicMs() - start) / LongWorkFrameMs + 1;
+        EXPECT_LE(sends, frames);
+    }
+    EXPECT_FALSE(InLongWork());
+    // The end of the work sends what the last frame left out.
+    EXPECT_NE(Printed().find("quirl 999"), std::string::npos) << Printed();
+    sends = 0;
+    GotoXY(1, 6);
+    ConsoleWrite("after");
+    Flush();
+    EXPECT_EQ(sends, 1);   // outside long work every flush sends
 }
 
 TEST_F(Screen, WritingTheSameCellsAgainSendsNothing) {

@@ -1,0 +1,392 @@
+// The real program at scale, driven in tmux as a user drives it, each operation side by side
+// with the tool people would use instead, interleaved, min/median/max over the rounds:
+//   import of N quirls (Group > Import)      sqlite3: the same rows in one transaction
+//   export of the group (Group > Export)     sqlite3: the rows written to a text file
+//   word find, rare phrase and common word   LC_ALL=C grep -c -w -i over the same texts
+//   Load all (Ctrl-F3)                       sqlite3: every row id read back
+//   F4 on an old quirl                       sqlite3: one row deleted
+//   delete all of 100 found quirls           sqlite3: 100 rows deleted in one transaction
+//   delete all of the group (Load all first) sqlite3: the group's rows deleted in one transaction
+// Arguments: the quirl counts (default 65535 100000), then optionally "rounds=R" (default 3).
+//
+// The program's figure is its processor time for the operation (/proc/PID/schedstat, in
+// nanoseconds: the tmux polling cannot resolve milliseconds, and on a loaded machine the
+// wall clock mostly measures the others); the wall time from the last key to the screen
+// showing the result is printed too for the long operations. Anchors: their processor time
+// (user + system of the child). After every measured operation the data file, flushed by the
+// program, must pass the independent layout check. A missing anchor is reported and skipped.
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/benchutil.h"
+#include "tests/notes/layoutcheck.h"
+#include "tests/screenlib/screentest.h"
+
+using quirls::bench::Figures;
+using quirls::screentest::TmuxSession;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Program(const std::string& relative) {
+    if (std::getenv("QUIRLS_BUILD_DIR")) return quirls::screentest::BuildPath(relative);
+    return std::string(QUIRLS_BUILD_DIR_DEFAULT) + "/" + relative;
+}
+
+// Processor time of a process so far, in seconds; -1 when it has gone.
+double CpuSeconds(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    long long ns = -1;
+    if (!(in >> ns)) return -1;
+    return ns / 1e9;
+}
+
+// An anchor run: its processor time (user + system), or nothing when it failed.
+bool RunAnchor(const std::vector<std::string>& argv, Figures& figures, std::string* out = nullptr,
+               const std::string& stdinFile = "") {
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    int status = quirls::bench::RunProgram(argv, out, stdinFile);
+    getrusage(RUSAGE_CHILDREN, &after);
+    if (status != 0) return false;
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    figures.Add(seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime));
+    return true;
+}
+
+struct Data {
+    std::string importText;        // the group text file
+    std::string texts;             // the same quirls' lines, for grep
+    std::string insertSql;         // the same rows for sqlite3
+};
+
+const char* const RarePhrase = "zephyr quokka";
+const char* const CommonWord = "meeting";
+
+Data MakeData(int count) {
+    Data d;
+    std::mt19937 random(1);
+    const char* words[] = {"meeting", "garden", "invoice", "call", "quirls", "note", "idea", "book",
+                           "travel", "phone", "budget", "review", "lunch", "client", "design", "release"};
+    d.insertSql = "create table q(created text, modified text, body text);\nbegin;\n";
+    for (int i = 0; i < count; ++i) {
+        d.importText += "<<CREATED:06/15/92 09:05>>\n<<MODIFIED:01/02/01 23:59>>\n";
+        std::string body;
+        for (int line = 0; line < 3; ++line) {
+            std::string text = "Quirl " + std::to_string(i);
+            for (int w = 0; w < 6; ++w) text += std::string(" ") + words[random() % 16];
+            if (line == 1 && i % 1000 == 500) text += " Zephyr quokka sighted";
+            body += text + "\n";
+        }
+        d.importText += body + "~\n";
+        d.texts += body;
+        d.insertSql += "insert into q values('06/15/92 09:05','01/02/01 23:59','" + body + "');\n";
+    }
+    d.insertSql += "commit;\n";
+    return d;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The measures of all rounds.
+struct Results {
+    Figures importCpu, importWall, importSqlite;
+    Figures exportCpu, exportWall, exportSqlite;
+    Figures rareCpu, rareGrep, commonCpu, commonGrep;
+    Figures allCpu, allSqlite;
+    Figures f4Cpu, f4Sqlite;
+    Figures found100Cpu, found100Sqlite;
+    Figures deleteAllCpu, deleteAllWall, deleteAllSqlite;
+    int layoutProblems = 0, layoutChecks = 0;
+    long rareLines = -1, commonLines = -1;
+    std::string lastFound;
+};
+
+class Round {
+public:
+    Round(int count, Results& results, bool haveSqlite, bool haveGrep, const std::string& dir)
+        : count_(count), r_(results), sqlite_(haveSqlite), grep_(haveGrep), dir_(dir),
+          s_(Program("shell/quirls")) {}
+
+    bool Run() {
+        if (!s_.WaitForText("Alt+letter=Menu", 20000)) return Fail("the main screen did not show");
+        pid_ = s_.ProgramPid();
+        fs::copy_file(dir_ + "/in.txt", s_.Home() + "/in.txt");
+        const int group = std::min(count_, 65535);
+        const std::string full = "New/" + std::to_string(group);
+
+        // Import.
+        s_.SendKeys("M-g");
+        if (!s_.WaitForText("Import group from text file")) return Fail("no Group menu");
+        s_.SendKeys("i");
+        if (!s_.WaitForText("(Wild cards accepted)")) return Fail("no import dialog");
+        s_.SendKeys("C-y");
+        s_.SendText("in.txt");
+        s_.SendKeys("Enter");   // to OK
+        if (!Measure([&] { s_.SendKeys("Enter"); }, [&] { return StatusIs(full); }, r_.importCpu, &r_.importWall, 600000))
+            return Fail("the import did not end");
+        Check("import");
+        if (sqlite_) {
+            fs::remove(dir_ + "/q.db");
+            RunAnchor({"sqlite3", dir_ + "/q.db"}, r_.importSqlite, nullptr, dir_ + "/insert.sql");
+        }
+
+        // Export.
+        const std::string out = s_.Home() + "/out.txt";
+        s_.SendKeys("M-g");
+        if (!s_.WaitForText("Export group to text file")) return Fail("no Group menu");
+        s_.SendKeys("e");
+        if (!s_.WaitForText("Export Group to text file:")) return Fail("no export dialog");
+        s_.SendKeys("C-y");
+        s_.SendText("out.txt");
+        s_.SendKeys("Enter");   // to OK
+        if (!Measure([&] { s_.SendKeys("Enter"); }, [&] { return StatusIs(full) && Separators(out) == group; },
+                     r_.exportCpu, &r_.exportWall, 600000))
+            return Fail("the export did not end");
+        Check("export");
+        if (sqlite_) {
+            fs::remove(dir_ + "/out.txt");
+            RunAnchor({"sqlite3", dir_ + "/q.db", ".once " + dir_ + "/out.txt", "select body from q;"}, r_.exportSqlite);
+        }
+
+        // Word finds, Load all.
+        for (int i = 0; i < 3; ++i) {
+            if (!Find(RarePhrase, r_.rareCpu)) return Fail("the rare find did not end");
+            if (grep_) r_.rareLines = Grep(RarePhrase, r_.rareGrep);
+            if (!Find(CommonWord, r_.commonCpu)) return Fail("the common find did not end");
+            if (grep_) r_.commonLines = Grep(CommonWord, r_.commonGrep);
+            if (!LoadAll(r_.allCpu)) return Fail("Load all did not end");
+            if (sqlite_) RunAnchor({"sqlite3", dir_ + "/q.db", "select rowid from q;"}, r_.allSqlite);
+        }
+
+        // F4 on the last member of Load all (the oldest quirl the group holds).
+        for (int i = 0; i < 3; ++i) {
+            s_.SendKeys("M-Space");   // the New record; the member before it is the last
+            if (!s_.WaitUntil([&] { return StatusIs("New/"); })) return Fail("no New record");
+            s_.SendKeys("KP-");
+            if (!s_.WaitUntil([&] { return s_.Line(2).find(std::to_string(group - i) + "/" + std::to_string(group - i)) != std::string::npos; }))
+                return Fail("KP- did not reach the last member");
+            s_.SendKeys("F4");
+            if (!s_.WaitForText("Delete this quirl:")) return Fail("no delete question");
+            const std::string left = "New/" + std::to_string(group - i - 1);
+            if (!Measure([&] { s_.SendKeys("Enter"); }, [&] { return StatusIs(left); }, r_.f4Cpu, nullptr, 20000))
+                return Fail("F4 did not end");
+            Check("F4");
+            if (sqlite_) RunAnchor({"sqlite3", dir_ + "/q.db", "delete from q where rowid=" + std::to_string(i + 1) + ";"}, r_.f4Sqlite);
+        }
+
+        // Delete all of the quirls the rare phrase finds.
+        if (!Find(RarePhrase, r_.rareCpu)) return Fail("the rare find did not end");
+        const int found = FoundCount();
+        if (!DeleteAll(found, r_.found100Cpu, nullptr)) return Fail("delete all of the found quirls did not end");
+        Check("delete all found");
+        if (sqlite_) {
+            std::string sql = "begin;\n";
+            for (int k = 0; k < found; ++k) sql += "delete from q where rowid=" + std::to_string(501 + 1000 * k) + ";\n";
+            WriteFile(dir_ + "/delete-found.sql", sql + "commit;\n");
+            RunAnchor({"sqlite3", dir_ + "/q.db"}, r_.found100Sqlite, nullptr, dir_ + "/delete-found.sql");
+        }
+
+        // Delete all of the group Load all makes.
+        if (!LoadAll(r_.allCpu)) return Fail("Load all did not end");
+        const int members = FoundCount();
+        if (!DeleteAll(members, r_.deleteAllCpu, &r_.deleteAllWall)) return Fail("delete all did not end");
+        Check("delete all");
+        if (sqlite_) {
+            std::string sql = "begin;\n";
+            for (int k = count_; k > count_ - members; --k) sql += "delete from q where rowid=" + std::to_string(k) + ";\n";
+            WriteFile(dir_ + "/delete-all.sql", sql + "commit;\n");
+            RunAnchor({"sqlite3", dir_ + "/q.db"}, r_.deleteAllSqlite, nullptr, dir_ + "/delete-all.sql");
+        }
+        return true;
+    }
+
+private:
+    bool Fail(const std::string& why) {
+        std::printf("round failed: %s\n%s\n", why.c_str(), s_.Text().c_str());
+        return false;
+    }
+
+    bool StatusIs(const std::string& text) { return s_.Line(2).find(text) != std::string::npos; }
+
+    int Separators(const std::string& path) {
+        std::string bytes = ReadFile(path);
+        int n = 0;
+        for (std::size_t at = bytes.find("\n~\n"); at != std::string::npos; at = bytes.find("\n~\n", at + 1)) ++n;
+        return n;
+    }
+
+    // Sends the key, waits until `done` holds and the program has gone idle; its processor
+    // time for the work (and the wall time to the first poll that saw it done).
+    bool Measure(const std::function<void()>& send, const std::function<bool()>& done, Figures& cpu, Figures* wall,
+                 int timeoutMs) {
+        Idle();
+        const double before = CpuSeconds(pid_);
+        const auto start = std::chrono::steady_clock::now();
+        send();
+        double seen = -1;
+        bool ok = s_.WaitUntil([&] {
+            if (!done()) return false;
+            if (seen < 0) seen = quirls::bench::SecondsSince(start);
+            return true;
+        }, timeoutMs);
+        if (!ok) return false;
+        Idle();
+        cpu.Add(CpuSeconds(pid_) - before);
+        if (wall) wall->Add(seen);
+        return true;
+    }
+
+    // Waits until the program uses less than a millisecond of processor time in 100 ms.
+    void Idle() {
+        for (int i = 0; i < 200; ++i) {
+            double a = CpuSeconds(pid_);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (CpuSeconds(pid_) - a < 0.001) return;
+        }
+    }
+
+    bool Find(const std::string& words, Figures& cpu) {
+        s_.SendKeys("F3");
+        if (!s_.WaitForText("Find words:")) return false;
+        s_.SendText(words);
+        if (!s_.WaitForText(words)) return false;
+        s_.SendKeys("Enter");   // to OK
+        if (!Measure([&] { s_.SendKeys("Enter"); }, [&] { return s_.Text().find("matching quirl") != std::string::npos; },
+                     cpu, nullptr, 60000))
+            return false;
+        return CloseFound();
+    }
+
+    bool LoadAll(Figures& cpu) {
+        if (!Measure([&] { s_.SendKeys("C-F3"); }, [&] { return s_.Text().find("matching quirl") != std::string::npos; },
+                     cpu, nullptr, 60000))
+            return false;
+        return CloseFound();
+    }
+
+    // Reads the "Found N matching quirls." line, closes it.
+    bool CloseFound() {
+        std::string text = s_.Text();
+        std::size_t at = text.find("Found ");
+        r_.lastFound = at == std::string::npos ? "" : text.substr(at + 6, text.find(' ', at + 6) - at - 6);
+        s_.SendKeys("Enter");
+        return s_.WaitUntil([&] { return s_.Text().find("matching quirl") == std::string::npos; });
+    }
+
+    int FoundCount() { return std::atoi(r_.lastFound.c_str()); }
+
+    bool DeleteAll(int members, Figures& cpu, Figures* wall) {
+        s_.SendKeys("M-g");
+        if (!s_.WaitForText("Delete all quirls in group")) return false;
+        s_.SendKeys("d");
+        if (!s_.WaitForText("This will physically DELETE " + std::to_string(members) + " Quirls!")) return false;
+        s_.SendKeys("Space");   // "Confirm each delete" off
+        s_.SendKeys("Enter");   // to OK
+        return Measure([&] { s_.SendKeys("Enter"); },
+                       [&] { return s_.Text().find("physically") == std::string::npos && s_.Line(2).find('/') == std::string::npos; },
+                       cpu, wall, 600000);
+    }
+
+    long Grep(const std::string& word, Figures& figures) {
+        std::string out;
+        RunAnchor({"grep", "-c", "-w", "-i", "-F", word, dir_ + "/texts.txt"}, figures, &out);
+        return std::atol(out.c_str());
+    }
+
+    void Check(const char* after) {
+        std::string bytes = ReadFile(s_.DataHome() + "/quirls/QUIRLS.DAT");
+        auto report = quirls::testing::CheckLayout(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), true);
+        ++r_.layoutChecks;
+        if (!report.problems.empty()) {
+            ++r_.layoutProblems;
+            std::printf("layout check after %s: %s\n", after, report.problems.front().c_str());
+        }
+    }
+
+    int count_;
+    Results& r_;
+    bool sqlite_, grep_;
+    std::string dir_;
+    TmuxSession s_;
+    int pid_ = -1;
+};
+
+void Line(const std::string& what, const Figures& ours, const std::string& anchor, const Figures& theirs,
+          double quirls = 0, const Figures* wall = nullptr) {
+    std::string note;
+    if (quirls > 0 && !ours.Empty()) {
+        char b[160];
+        std::snprintf(b, sizeof b, "%.0f quirls/s of processor time", quirls / ours.Median());
+        note = b;
+        if (wall && !wall->Empty()) {
+            std::snprintf(b, sizeof b, "; wall %s, %.0f quirls/s", wall->Text().c_str(), quirls / wall->Median());
+            note += b;
+        }
+    }
+    quirls::bench::ReportPair(what, ours, anchor, theirs, note);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> counts;
+    int rounds = 3;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("rounds=", 0) == 0) rounds = std::atoi(a.c_str() + 7);
+        else counts.push_back(std::atoi(a.c_str()));
+    }
+    if (counts.empty()) counts = {65535, 100000};
+    if (!fs::exists(Program("shell/quirls"))) {
+        std::printf("real program: quirls not built, skipped\n");
+        return 0;
+    }
+    const bool haveSqlite = quirls::bench::HaveProgram("sqlite3"), haveGrep = quirls::bench::HaveProgram("grep");
+    if (!haveSqlite) std::printf("sqlite3 is not installed: its anchors are not run\n");
+    if (!haveGrep) std::printf("grep is not installed: its anchors are not run\n");
+    for (int count : counts) {
+        quirls::bench::TempDir dir("quirls-real-bench");
+        Data data = MakeData(count);
+        WriteFile(dir / "in.txt", data.importText);
+        WriteFile(dir / "texts.txt", data.texts);
+        WriteFile(dir / "insert.sql", data.insertSql);
+        Results r;
+        int done = 0;
+        for (int i = 0; i < rounds; ++i) {
+            Round round(count, r, haveSqlite, haveGrep, dir.Path());
+            if (round.Run()) ++done;
+        }
+        const int group = std::min(count, 65535);
+        std::printf("== real program, %d quirls (%d rounds; processor time, min/median/max)\n", count, done);
+        Line("import of " + std::to_string(count), r.importCpu, "sqlite3 insert", r.importSqlite, count, &r.importWall);
+        Line("export of " + std::to_string(group), r.exportCpu, "sqlite3 .once", r.exportSqlite, group, &r.exportWall);
+        Line("word find \"" + std::string(RarePhrase) + "\"", r.rareCpu, "grep -c -w", r.rareGrep);
+        Line("word find \"" + std::string(CommonWord) + "\"", r.commonCpu, "grep -c -w", r.commonGrep);
+        Line("Load all", r.allCpu, "sqlite3 rowids", r.allSqlite);
+        Line("F4 on an old quirl", r.f4Cpu, "sqlite3 delete 1", r.f4Sqlite);
+        Line("delete all of the found quirls", r.found100Cpu, "sqlite3 delete", r.found100Sqlite);
+        Line("delete all of " + std::to_string(group), r.deleteAllCpu, "sqlite3 delete", r.deleteAllSqlite, group,
+             &r.deleteAllWall);
+        std::printf("grep counted %ld and %ld lines; layout check: %d of %d data files with problems\n", r.rareLines,
+                    r.commonLines, r.layoutProblems, r.layoutChecks);
+    }
+    return 0;
+}

@@ -1,0 +1,142 @@
+// QuirlListMap: entries oldest first, holes skipped with shortened skips.
+#include "notes/quirllist.h"
+
+#include <algorithm>
+
+#include "datafile/blockfile.h"
+
+namespace quirls {
+
+namespace {
+// How far from the last entry found a position is looked for before the whole map is.
+constexpr std::size_t NearBy = 64;
+}  // namespace
+
+QuirlListMap& TheQuirlList() {
+    static QuirlListMap map;
+    return map;
+}
+
+void QuirlListMap::Clear() {
+    known_ = false;
+    walking_ = false;
+    walk_.clear();
+    order_.clear();
+    skip_.clear();
+    live_ = 0;
+    hint_ = 0;
+}
+
+void QuirlListMap::StartWalk() {
+    walking_ = true;
+    walk_.clear();
+}
+
+void QuirlListMap::EndWalk() {
+    if (!walking_) return;
+    walking_ = false;
+    std::reverse(walk_.begin(), walk_.end());
+    order_.swap(walk_);
+    walk_.clear();
+    skip_.resize(order_.size());
+    for (std::size_t i = 0; i < skip_.size(); ++i) skip_[i] = static_cast<std::uint32_t>(i + 1);
+    live_ = order_.size();
+    hint_ = order_.empty() ? 0 : order_.size() - 1;
+    openCount_ = Data.OpenCount;
+    known_ = true;
+}
+
+bool QuirlListMap::Current() {
+    if (!known_) return false;
+    if (openCount_ != Data.OpenCount || !Data.IsOpen || Head() != Data.Header.FirstQuirl) {
+        Clear();
+        return false;
+    }
+    return true;
+}
+
+void QuirlListMap::AddedAtHead(std::int32_t position, const QuirlRecord& record) {
+    walking_ = false;   // the walk under way no longer shows the list
+    if (!known_) return;
+    skip_.push_back(static_cast<std::uint32_t>(order_.size() + 1));
+    order_.push_back(QuirlListEntry::Of(position, record));
+    ++live_;
+}
+
+void QuirlListMap::Updated(std::int32_t position, const QuirlRecord& record) {
+    walking_ = false;
+    if (!known_) return;
+    const std::int64_t i = IndexOf(position);
+    if (i < 0) {
+        Clear();
+        return;
+    }
+    order_[static_cast<std::size_t>(i)] = QuirlListEntry::Of(position, record);
+}
+
+void QuirlListMap::Removed(std::int32_t position) {
+    walking_ = false;
+    if (!known_) return;
+    const std::int64_t i = IndexOf(position);
+    if (i < 0) {
+        Clear();
+        return;
+    }
+    order_[static_cast<std::size_t>(i)].Position = 0;
+    --live_;
+    // Holes at the head end are dropped, so the head is always the last entry.
+    while (!order_.empty() && order_.back().Position == 0) {
+        order_.pop_back();
+        skip_.pop_back();
+    }
+    if (hint_ >= order_.size()) hint_ = order_.empty() ? 0 : order_.size() - 1;
+}
+
+std::size_t QuirlListMap::LiveFrom(std::size_t i) {
+    const std::size_t n = order_.size();
+    std::size_t j = i;
+    while (j < n && order_[j].Position == 0) j = skip_[j];
+    // Every hole passed on the way now skips straight to the live entry.
+    for (std::size_t k = i; k < n && k != j && order_[k].Position == 0;) {
+        const std::size_t next = skip_[k];
+        skip_[k] = static_cast<std::uint32_t>(j);
+        k = next;
+    }
+    return std::min(j, n);
+}
+
+std::int64_t QuirlListMap::IndexOf(std::int32_t position) {
+    const std::size_t n = order_.size();
+    if (n == 0 || position == 0) return -1;
+    const std::size_t h = std::min(hint_, n - 1);
+    // A group is usually deleted in list order, which runs from the end of the map down.
+    for (std::size_t d = 0; d <= NearBy; ++d) {
+        if (d <= h && order_[h - d].Position == position) return static_cast<std::int64_t>(hint_ = h - d);
+        if (d > 0 && h + d < n && order_[h + d].Position == position) return static_cast<std::int64_t>(hint_ = h + d);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (order_[i].Position == position) return static_cast<std::int64_t>(hint_ = i);
+    return -1;
+}
+
+std::int32_t QuirlListMap::Predecessor(std::int32_t position) {
+    if (!Current()) return -1;
+    if (position == Data.Header.FirstQuirl) return 0;
+    const std::int64_t i = IndexOf(position);
+    if (i < 0) return -1;
+    const std::size_t j = LiveFrom(static_cast<std::size_t>(i) + 1);
+    return j < order_.size() ? order_[j].Position : -1;
+}
+
+bool QuirlListMap::ShowsTheList() {
+    if (!Current()) return false;
+    if (live_ != order_.size()) {
+        std::erase_if(order_, [](const QuirlListEntry& e) { return e.Position == 0; });
+        skip_.resize(order_.size());
+        for (std::size_t i = 0; i < skip_.size(); ++i) skip_[i] = static_cast<std::uint32_t>(i + 1);
+        hint_ = order_.empty() ? 0 : order_.size() - 1;
+    }
+    return true;
+}
+
+}  // namespace quirls
