@@ -5,7 +5,8 @@
 //   - the date-range find against sqlite3 counting the same dates in a full scan;
 //   - Load all (no anchor; goal under 30 ms), and the first word find after a save.
 // Figures are processor time (this process for the finds, the child for the anchors).
-// "profile COUNT" runs only the rare-phrase find, 300 times, for a profiler.
+// "profile COUNT [saves]" runs only the rare-phrase find, 300 times (each after a save), for a
+// profiler.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -162,7 +163,16 @@ int main(int argc, char** argv) {
         SetEditorLink(&editor);
         OpenDataFile(dir / "QUIRLS.DAT");
         Settings.ExpertMode = 1;
-        for (int i = 0; i < 300; ++i) FindWords(bench::RarePhrase);
+        const bool saves = argc > 3;   // "profile COUNT saves": a save before every find
+        for (int i = 0; i < 300; ++i) {
+            if (saves) {
+                TheGroup() = Group();
+                editor.SetText(bench::QuirlLines(7, i));
+                CurrentQuirlSettings.Init();
+                SaveNewQuirl();
+            }
+            FindWords(bench::RarePhrase);
+        }
         AbandonDataFile();
         SetEditorLink(nullptr);
         return 0;
