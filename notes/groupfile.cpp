@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "datafile/blockfile.h"
+#include "datafile/blockview.h"
 #include "datafile/settings.h"
 #include "editor/documentreader.h"
 #include "notes/editorlink.h"
@@ -187,15 +188,36 @@ bool AskExportAnyway(const ExportLoss& loss) {
 ExportLoss CheckExportLoss(const Text& separator) {
     ExportLoss loss;
     Group& group = TheGroup();
-    // The index is wider than the group's count: a full group holds 65,535 members.
-    for (int i = 1; i <= static_cast<int>(group.MemberCount()); ++i) {
-        QuirlRecord record = ReadQuirlRecord(group.Member(static_cast<std::uint16_t>(i)).Position);
+    const BlockView& view = BlockView::OfDataFile();
+    // The blocks in place where the view has them: this look runs over the whole group
+    // before every export.
+    auto blockBytes = [&](std::int32_t position, std::size_t limit, std::vector<std::uint8_t>& copy) {
+        std::span<const std::uint8_t> bytes;
+        if (view.Block(position, bytes, limit)) return bytes;
+        copy = LoadBlock(position);
+        if (copy.size() > limit) copy.resize(limit);
+        return std::span<const std::uint8_t>(copy);
+    };
+    const std::string_view sought = separator.bytes();
+    std::vector<std::uint8_t> copy;
+    // A size_t index: a group of 65,535 members has its last at the largest 16-bit number.
+    for (std::size_t i = 1; i <= group.MemberCount(); ++i) {
+        const QuirlRecord record =
+            QuirlRecord::Decode(blockBytes(group.Member(static_cast<std::uint16_t>(i)).Position, QuirlRecord::Size, copy));
         QuirlSettings settings;
-        settings.Load(record.QuirlSettingsPos);
+        settings.DecodeFields(blockBytes(record.QuirlSettingsPos, QuirlSettings::Size, copy));
+        const bool encrypted = settings.IsEncrypted();
+        const std::span<const std::uint8_t> body = blockBytes(record.BodyPos, AnyUsed, copy);
         bool separatorLine = false, tagLine = false;
-        for (const Text& line : DecodeBody(LoadBlock(record.BodyPos), settings.IsEncrypted())) {
-            if (!separator.empty() && line.find(separator) != std::string::npos) separatorLine = true;
-            if (LooksLikeGroupTag(line)) tagLine = true;
+        char line[256];
+        for (std::size_t at = 0; at < body.size() && !(separatorLine && tagLine);) {
+            const std::size_t n = std::min<std::size_t>(body[at], body.size() - at - 1);
+            for (std::size_t k = 0; k < n; ++k)
+                line[k] = static_cast<char>(encrypted ? body[at + 1 + k] ^ ScrambleMask : body[at + 1 + k]);
+            const std::string_view text(line, n);
+            if (!sought.empty() && text.find(sought) != std::string_view::npos) separatorLine = true;
+            if (text.starts_with("<<") && text.find(">>") != std::string_view::npos) tagLine = true;
+            at += 1 + n;
         }
         loss.separatorQuirls += separatorLine ? 1 : 0;
         loss.tagQuirls += tagLine ? 1 : 0;

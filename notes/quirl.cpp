@@ -310,7 +310,7 @@ bool Precedes(std::int32_t candidate, std::int32_t position) {
     const BlockHeader header = BlockHeader::Decode(b);
     return header.Signature1 == BlockSignature && header.Signature2 == BlockSignature && header.FID == candidate &&
            header.BlockType == BlockTypeQuirl && header.Used >= 4 &&
-           GetI32(b + BlockHeaderSize + QuirlRecord::NextQuirlAt) == position;
+           GetI32(b + BlockHeaderSize + QuirlRecord::NextQuirlField.at) == position;
 }
 
 // Walks the whole list from its head, laying the list map anew on the way; the record

@@ -271,17 +271,20 @@ TEST_F(GroupFileTest, ExportAsksFirstWhenLinesWouldNotComeBack) {
     Store({Text("<<quoted like a tag>>")}, Defaults());
     Store({Text("fine")}, Defaults());
     Store({Text("also ~ here"), Text("<<and a tag>>")}, Defaults());
+    QuirlSettings secret = Defaults();
+    secret.Flags = EncryptedFlag;   // looked at as shown, not as scrambled on disk
+    Store({Text("secret ~ line"), Text("<<secret tag>>")}, secret);
     ExportLoss loss = CheckExportLoss(Text("~"));
-    EXPECT_EQ(loss.separatorQuirls, 2u);
-    EXPECT_EQ(loss.tagQuirls, 2u);
+    EXPECT_EQ(loss.separatorQuirls, 3u);
+    EXPECT_EQ(loss.tagQuirls, 3u);
     EXPECT_EQ(CheckExportLoss(Text("-- end --")).separatorQuirls, 0u);
 
     SetDialogIdle(&LookThenEnter);         // Enter: Cancel
     EXPECT_FALSE(WriteGroupFile(Path("cancelled.txt"), Text("~"), false));
     SetDialogIdle(nullptr);
     EXPECT_FALSE(std::filesystem::exists(dir / "cancelled.txt"));
-    EXPECT_NE(askedScreen.find("2 quirls hold the separator in a line,"), std::string::npos) << askedScreen;
-    EXPECT_NE(askedScreen.find("and 2 quirls hold a line that looks like a tag,"), std::string::npos);
+    EXPECT_NE(askedScreen.find("3 quirls hold the separator in a line,"), std::string::npos) << askedScreen;
+    EXPECT_NE(askedScreen.find("and 3 quirls hold a line that looks like a tag,"), std::string::npos);
 
     QueueKeys("e");                        // Export
     EXPECT_TRUE(WriteGroupFile(Path("anyway.txt"), Text("~"), false));
