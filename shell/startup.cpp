@@ -21,6 +21,7 @@
 #include "shell/mainloop.h"
 #include "shell/mainscreen.h"
 #include "shell/menutree.h"
+#include "tools/todo.h"
 #include "tui/dialog.h"
 #include "tui/helpview.h"
 #include "tui/messages.h"
@@ -171,8 +172,9 @@ void WarningBeforeScreen(const Text& text) {
 }
 
 // The terminal gone or the program told to stop: nothing typed is lost. A dialog still
-// open is cancelled (its fields put back), what was typed and not saved is saved as F2
-// would save it but without a question, and the data file is closed, which releases its
+// open is cancelled (its fields put back), the list of an open ToDo tool is saved as its
+// closing would save it, what was typed and not saved is saved as F2 would save it but
+// without a question, and the data file is closed, which releases its
 // lock. Nothing may wait from here on, as no box can be answered: warnings are dropped and
 // a fatal error ends the program at once. After a fatal error nothing is written.
 void SaveBeforeEnd(EndCause) {
@@ -181,6 +183,7 @@ void SaveBeforeEnd(EndCause) {
     if (FatalReported()) return;
     RestoreRunningDialogs();
     if (Data.IsOpen) {
+        SaveOpenToDoList();
         TheGroup().SaveUnsaved();
         CloseDataFile();
     }

@@ -49,6 +49,9 @@ bool RunDialog(Dialog& dialog, std::uint8_t& choice) {
     return key != KeyEsc && choice == 0;
 }
 
+// The tool that is open: its list is saved when the program ends without the user.
+ToDoTool* OpenTool = nullptr;
+
 }  // namespace
 
 ToDoTool::HeapCharge::HeapCharge() { ForceChargeHeap(ToDoObjectBytes); }
@@ -58,15 +61,23 @@ ToDoTool::ToDoTool() {
     entries_.reserve(MaxToDoEntries);
     entries_ = LoadToDoList(foreignBlock_);
     loaded_ = true;
+    OpenTool = this;
     ShowWindows();
     Rebuild();
 }
 
 ToDoTool::~ToDoTool() {
     list_.reset();
-    if (loaded_) SaveToDoList(entries_, foreignBlock_);
+    SaveNow();
+    if (OpenTool == this) OpenTool = nullptr;
     keyHelp_.reset();
     title_.reset();
+}
+
+void ToDoTool::SaveNow() {
+    if (!loaded_) return;
+    loaded_ = false;
+    SaveToDoList(entries_, foreignBlock_);
 }
 
 void ToDoTool::ShowWindows() {
@@ -409,6 +420,10 @@ void ToDoListCommand() {
         tool.Run();
     }
     TheGroup().UpdateStatus();
+}
+
+void SaveOpenToDoList() {
+    if (OpenTool) OpenTool->SaveNow();
 }
 
 }  // namespace quirls

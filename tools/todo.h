@@ -39,6 +39,9 @@ public:
     bool HandleKey(const KeyText& key);
 
     const std::vector<ToDoEntry>& Entries() const { return entries_; }
+    // Saves the list now, as closing would; the tool then saves nothing more. For an end
+    // without the user (the terminal gone), when the destructor will never run.
+    void SaveNow();
     // The highlighted line, 0-based: an entry's index, or Entries().size() for "--end".
     std::size_t Highlight() const;
     std::size_t TopLine() const;   // the first line shown, 0-based
@@ -74,5 +77,9 @@ private:
 
 // Tools > ToDo List: the memory check, the tool, then the group's position on the status line.
 void ToDoListCommand();
+
+// Saves the list of the ToDo tool that is open, if one is; nothing otherwise. The list in
+// memory is the only copy of what changed since the tool opened.
+void SaveOpenToDoList();
 
 }  // namespace quirls

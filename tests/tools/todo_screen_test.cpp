@@ -4,7 +4,10 @@
 // both printouts, to a printer that is a file, against a golden file.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -199,6 +202,76 @@ TEST(ToDoScreen, ANewUserKeepsAListAcrossOpeningsAndViewsTheAttachedQuirl) {
     }
     EXPECT_EQ(lists, 1);
     EXPECT_GE(report.freeBlocks, 1);
+}
+
+// True while the process runs (a zombie has ended).
+bool Running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    if (!(stat >> pidText >> name >> state)) return false;
+    return state != "Z" && state != "X";
+}
+
+void AddEntry(TmuxSession& s, const std::string& description) {
+    s.SendKeys("a");
+    ASSERT_TRUE(s.WaitForText("Edit ToDo Item")) << s.Text();
+    s.SendText(description);
+    s.SendKeys("Enter");
+    s.SendKeys("Enter");
+    ASSERT_TRUE(Gone(s, "Edit ToDo Item")) << s.Text();
+    ASSERT_TRUE(s.WaitForText(description)) << s.Text();
+}
+
+// The terminal goes (its window closed, a hang-up, a stop) while the list is open, with an
+// entry added since it was opened and another half typed in the edit dialog: the next start
+// finds the list as it stood, without the entry that was never confirmed, in a sound file.
+TEST(ToDoScreen, TheOpenListIsSavedWhenTheTerminalGoes) {
+    struct EndCase {
+        const char* name;
+        int signal;   // 0: the pane is killed, as when the terminal's window is closed
+    };
+    for (const EndCase& end : {EndCase{"terminal closed", 0}, EndCase{"SIGHUP", SIGHUP}, EndCase{"SIGTERM", SIGTERM}}) {
+        SCOPED_TRACE(end.name);
+        TmuxSession first(screentest::BuildPath("shell/quirls"));
+        ASSERT_TRUE(first.Started());
+        ASSERT_TRUE(first.WaitForText("New")) << first.Text();
+        OpenToDo(first);
+        AddEntry(first, "Saved at the first close");
+        first.SendKeys("Escape");
+        ASSERT_TRUE(Gone(first, "--end---")) << first.Text();
+        OpenToDo(first);
+        AddEntry(first, "Added after reopening");
+        first.SendKeys("a");
+        ASSERT_TRUE(first.WaitForText("Edit ToDo Item")) << first.Text();
+        first.SendText("Never confirmed");
+        ASSERT_TRUE(first.WaitForText("Never confirmed")) << first.Text();
+
+        const int pid = first.ProgramPid();
+        ASSERT_GT(pid, 0);
+        if (end.signal == 0) {
+            first.Tmux("kill-pane -t " + first.Tmux("list-panes -a -F '#{pane_id}'"));
+        } else {
+            ASSERT_EQ(kill(pid, end.signal), 0);
+            ASSERT_TRUE(first.WaitForExit(20000)) << first.Text();
+        }
+        ASSERT_TRUE(first.WaitUntil([&] { return !Running(pid); }, 20000));
+
+        const std::vector<std::uint8_t> file = ReadBytes(first.DataHome() + "/quirls/QUIRLS.DAT");
+        LayoutReport report = CheckLayout(file);
+        std::string problems;
+        for (const std::string& p : report.problems) problems += p + "\n";
+        EXPECT_EQ(problems, "");
+        EXPECT_EQ(report.toDoEntries, 2);
+
+        screentest::SessionOptions options;
+        options.env.push_back({"XDG_DATA_HOME", first.DataHome()});
+        TmuxSession next(screentest::BuildPath("shell/quirls"), options);
+        ASSERT_TRUE(next.WaitForText("New")) << next.Text();
+        OpenToDo(next);
+        EXPECT_GT(RowOf(next, "Added after reopening"), 0) << next.Text();
+        EXPECT_GT(RowOf(next, "Saved at the first close"), 0) << next.Text();
+        EXPECT_EQ(RowOf(next, "Never confirmed"), 0) << next.Text();
+    }
 }
 
 // A data file with printer strings and a list planted, in a directory of the test's own.
