@@ -409,6 +409,25 @@ std::size_t RunFind(Finder& finder) {
     return found;
 }
 
+void WalkReminders(const std::function<void(PackedDateTime)>& add, const std::function<void(std::int32_t)>& walked) {
+    ScanReader reader;
+    ActiveScan active(reader);
+    const std::int32_t limit = QuirlListStepLimit();
+    std::int32_t count = 0;
+    for (std::int32_t position = Data.Header.FirstQuirl; position != 0;) {
+        if (count > limit) ReportFatal("File corrupted: QLOOP");
+        QuirlRecord record = reader.Record(position);
+        ++count;
+        if (record.HasReminder != 0 && ProjectActive(record.Project)) {
+            QuirlSettings s;
+            reader.QuirlSettingsAt(record.QuirlSettingsPos, s);
+            add(s.Activate);
+        }
+        if (walked) walked(count);
+        position = record.NextQuirl;
+    }
+}
+
 // --- The finders ------------------------------------------------------------------------
 
 bool WordFinder::Prepare() {

@@ -153,6 +153,13 @@ struct ReminderAlarmHooks {
 };
 ReminderAlarmHooks& AlarmHooks();
 
+// The reminder half of the due-reminder search, with no group: offers the reminder time of
+// every quirl of an active project that has one to `add`, in list order, reading only the
+// records and their settings blocks. `walked` runs after each record with the count so far
+// (the reminder monitors give up their time slice every tenth).
+void WalkReminders(const std::function<void(PackedDateTime)>& add,
+                   const std::function<void(std::int32_t)>& walked = {});
+
 // The date finder's defaults: created from 1 January 1980 0:00, the other lower bounds 0,
 // every upper bound 31 December 2079 23:59.
 DateRanges DefaultDateRanges();

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/screen.h"
@@ -86,6 +87,82 @@ std::string TmuxClientTermName() {
     if (!RunTmux({"display", "-p", "#{client_termname}"}, &name)) return {};
     while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
     return name;
+}
+
+namespace {
+
+std::string Field(const DvProgramInfo& block, std::size_t at, std::size_t size, bool toNul) {
+    std::string text(reinterpret_cast<const char*>(block.data() + at), size);
+    if (toNul) {
+        std::size_t nul = text.find('\0');
+        if (nul != std::string::npos) text.resize(nul);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+DvProgramFields ReadDvProgramInfo(const DvProgramInfo& block) {
+    DvProgramFields f;
+    f.Title = Field(block, DvTitleAt, DvTitleSize, false);
+    f.Program = Field(block, DvProgramAt, DvProgramSize, true);
+    f.Directory = Field(block, DvDirectoryAt, DvDirectorySize, false);
+    std::string parameters = Field(block, DvParametersAt, DvParametersSize, true);
+    std::size_t i = 0;
+    while (i < parameters.size()) {
+        std::size_t start = parameters.find_first_not_of(' ', i);
+        if (start == std::string::npos) break;
+        std::size_t end = parameters.find(' ', start);
+        if (end == std::string::npos) end = parameters.size();
+        f.Parameters.push_back(parameters.substr(start, end - start));
+        i = end;
+    }
+    return f;
+}
+
+std::vector<std::string> DvProgramCommand(const DvProgramInfo& block) {
+    DvProgramFields f = ReadDvProgramInfo(block);
+    std::vector<std::string> args = {"new-window", "-P", "-F", "#{window_index}", "-n", f.Title};
+    if (!f.Directory.empty()) {
+        args.push_back("-c");
+        args.push_back(f.Directory);
+    }
+    // A new window gets the tmux server's environment, which may be older than the
+    // caller's: the variables that decide which data file, resident alarm, clock, locale
+    // and ports the program sees are passed on, so it watches what the caller watched.
+    for (char** e = environ; *e; ++e) {
+        std::string_view v(*e);
+        std::string_view name = v.substr(0, v.find('='));
+        if (name == "HOME" || name == "PATH" || name == "TZ" || name == "LANG" || name == "LANGUAGE" ||
+            name == "COMSPEC" || name == "XDG_DATA_HOME" || name == "XDG_RUNTIME_DIR" || name.starts_with("LC_") ||
+            name.starts_with("QUIRLS_")) {
+            args.push_back("-e");
+            args.push_back(std::string(v));
+        }
+    }
+    // tmux hands a command of one word to the shell, and runs one of several words
+    // itself: a program without parameters goes through env, so that it is never shell text.
+    args.push_back("--");
+    if (f.Parameters.empty()) args.push_back("env");
+    args.push_back(f.Program);
+    for (const std::string& p : f.Parameters) args.push_back(p);
+    return args;
+}
+
+std::uint16_t StartDvProgram(const DvProgramInfo& block) {
+    if (!DesqviewPresent || ReadDvProgramInfo(block).Program.empty()) return 0;
+    std::string index;
+    if (!RunTmux(DvProgramCommand(block), &index)) return 0;
+    int n = 0;
+    bool digits = false;
+    for (char c : index) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + (c - '0');
+        digits = true;
+        if (n > 65534) return 0;
+    }
+    return digits ? static_cast<std::uint16_t>(n + 1) : 0;
 }
 
 void RaiseDvWindow() {

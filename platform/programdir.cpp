@@ -3,6 +3,7 @@
 // then in the installation's share/quirls.
 #include "platform/programdir.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +41,22 @@ std::string ExecutablePath() {
     if (n <= 0) return {};
     buffer.resize(static_cast<std::size_t>(n));
     return buffer;
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string DirectoryOnPath(const std::string& name, const std::string& path) {
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string dir = WithSlash(path.substr(start, end - start));
+        start = end + 1;
+        if (!dir.empty() && dir[0] == '/' && IsExecutableFile(dir + name)) return dir;
+    }
+    return {};
 }
 
 std::string ProgramDirFor(const std::string& executableDir, const std::string& xdgDataHome,

@@ -16,6 +16,13 @@ namespace quirls {
 // The running executable's full path (/proc/self/exe); "" when it cannot be read.
 std::string ExecutablePath();
 
+// A regular file that we may run.
+bool IsExecutableFile(const std::string& path);
+// The directory (ending in "/") of the first full-path entry of `path` (a PATH value) that
+// holds the executable file `name`; "" when none does. Relative entries are passed over, so
+// the answer does not depend on the current directory.
+std::string DirectoryOnPath(const std::string& name, const std::string& path);
+
 // The ProgramDir rule for a given executable directory and environment values (empty when
 // unset); creates the data directory when rule 2 applies. "" when no directory can be made.
 std::string ProgramDirFor(const std::string& executableDir, const std::string& xdgDataHome,

@@ -1,7 +1,9 @@
 // Sound: every tone is one BEL and a wait of its length, and is recorded for tests.
 #include "platform/sound.h"
 
+#include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/lineconsole.h"
 #include "platform/terminalio.h"
 
 namespace quirls {
@@ -11,6 +13,12 @@ std::vector<Tone> requested;
 
 void Beep(int frequency, int durationMs) {
     requested.push_back(Tone{frequency, durationMs});
+    if (LineConsoleActive()) {
+        // A program of plain lines: the bell goes straight to its terminal.
+        LineConsoleWrite("\a");
+        Delay(durationMs);
+        return;
+    }
     TerminalWrite("\a");
     WaitMs(durationMs);
 }
