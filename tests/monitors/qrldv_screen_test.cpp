@@ -1,0 +1,203 @@
+// qrldv in tmux as a user has it: the monitor in one window, quirls in another. A reminder
+// a few seconds ahead is shown as the next one; at its time a new window "Quirls Reminder"
+// runs quirls /R, which shows that quirl. With quirls already running no window opens, and
+// the monitor rings (and comes forward) only when "Alarm on due reminder" is off. A reminder
+// saved in quirls is seen once quirls has closed the file.
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "datafile/blockfile.h"
+#include "datafile/settings.h"
+#include "monitors/remindermonitor.h"
+#include "notes/editorlink.h"
+#include "notes/quirl.h"
+#include "platform/clock.h"
+#include "platform/country.h"
+#include "tests/screenlib/screentest.h"
+#include "tui/datetime.h"
+
+namespace quirls {
+namespace {
+
+using screentest::BuildPath;
+using screentest::ShellQuote;
+using screentest::TmuxSession;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The local time `seconds` from now, on an even second (packed stamps hold seconds / 2).
+std::uint32_t StampIn(int seconds) {
+    time_t t = ::time(nullptr) + seconds;
+    t += t % 2;
+    struct tm local;
+    localtime_r(&t, &local);
+    return PackDateTime(DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, local.tm_hour,
+                                 local.tm_min, local.tm_sec, 0});
+}
+
+// The date and time text the monitor writes (LC_ALL=C.UTF-8: month/day/year).
+std::string TimeText(std::uint32_t stamp) {
+    Country = CountryInfo{};
+    return ToUtf8(FormatDateTime(stamp));
+}
+
+// A data file in the session's data home: one quirl per text with its reminder.
+void WriteDataFile(const std::string& dataHome, bool alarmOnDue,
+                   std::initializer_list<std::pair<const char*, std::uint32_t>> quirls) {
+    std::filesystem::create_directories(dataHome + "/quirls");
+    const std::string path = dataHome + "/quirls/QUIRLS.DAT";
+    const std::string part = path + ".new";
+    CreateDataFile(part);
+    ASSERT_EQ(OpenDataFile(part), 0);
+    Settings.AlarmOnDue = alarmOnDue ? 1 : 0;
+    MemoryEditor editor;
+    SetEditorLink(&editor);
+    for (const auto& [text, when] : quirls) {
+        CurrentQuirlSettings.Init();
+        CurrentQuirlSettings.Activate = when;
+        editor.SetText({Text(text)});
+        SaveNewQuirl();
+    }
+    SetEditorLink(nullptr);
+    CloseDataFile();
+    // Complete when the monitor first sees it.
+    std::filesystem::rename(part, path);
+}
+
+class QrldvScreen : public ::testing::Test {
+protected:
+    static screentest::SessionOptions Options() {
+        screentest::SessionOptions o;
+        // quirls is found on PATH, as for an installed copy.
+        o.env.push_back({"PATH", BuildPath("shell") + ":" + std::string(std::getenv("PATH"))});
+        return o;
+    }
+    std::string DataFile() const { return s.DataHome() + "/quirls/QUIRLS.DAT"; }
+    std::string MonitorText() { return s.Tmux("capture-pane -p -J -S - -t main:0"); }
+    bool MonitorShows(const std::string& text, int timeoutMs = 20000) {
+        return s.WaitUntil([&] { return MonitorText().find(text) != std::string::npos; }, timeoutMs);
+    }
+    std::string WindowNames() { return s.Tmux("list-windows -t main -F '#{window_name}'"); }
+    // quirls in a new window of the session, with the session's environment; the new
+    // window becomes the one the harness drives.
+    void StartQuirls() {
+        std::string env = "env HOME=" + ShellQuote(s.Home()) + " XDG_DATA_HOME=" + ShellQuote(s.DataHome()) +
+                          " LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=" + ShellQuote(s.Home());
+        std::string inner = "cd " + ShellQuote(s.Home()) + " && " + env + " " + ShellQuote(BuildPath("shell/quirls")) +
+                            "; exec sleep 2147483647";
+        s.Tmux("new-window -t main -n quirls " + ShellQuote("/bin/sh -c " + ShellQuote(inner)));
+    }
+
+    TmuxSession s{BuildPath("monitors/desqview/qrldv"), Options()};
+};
+
+TEST_F(QrldvScreen, AtTheDueTimeANewWindowRunsQuirlsForTheReminder) {
+    ASSERT_TRUE(s.Started());
+    ASSERT_TRUE(MonitorShows("Quirls DESQview module.")) << MonitorText();
+    const std::uint32_t due = StampIn(14);
+    WriteDataFile(s.DataHome(), true, {{"Water the plants on the balcony", due}});
+    ASSERT_TRUE(MonitorShows("Next reminder: " + TimeText(due))) << MonitorText();
+    EXPECT_EQ(WindowNames().find("Quirls Reminder"), std::string::npos) << "nothing before its time";
+
+    ASSERT_TRUE(s.WaitUntil([&] { return WindowNames().find("Quirls Reminder") != std::string::npos; }, 40000))
+        << MonitorText();
+    EXPECT_TRUE(MonitorShows("Event due for " + TimeText(due))) << MonitorText();
+    EXPECT_TRUE(MonitorShows("Next reminder: None")) << MonitorText();
+    // The reminder run shows the quirl that fell due.
+    EXPECT_TRUE(s.WaitUntil([&] {
+        return s.Tmux("capture-pane -p -t " + ShellQuote("main:Quirls Reminder")).find("Water the plants") !=
+               std::string::npos;
+    }, 20000)) << s.Tmux("capture-pane -p -t " + ShellQuote("main:Quirls Reminder"));
+    EXPECT_NE(s.Tmux("list-panes -t " + ShellQuote("main:Quirls Reminder") + " -F '#{pane_current_command}'")
+                  .find("quirls"), std::string::npos);
+}
+
+TEST_F(QrldvScreen, AnyKeyButEscExplainsAndEscEndsTheMonitor) {
+    ASSERT_TRUE(s.Started());
+    WriteDataFile(s.DataHome(), true, {});
+    ASSERT_TRUE(MonitorShows("Next reminder: None")) << MonitorText();
+    s.SendKeys("x");
+    ASSERT_TRUE(MonitorShows("This is the Quirls DESQview(TM) module.  It does nothing except")) << MonitorText();
+    EXPECT_TRUE(MonitorShows("monitor for due Quirls Reminders.  Press Esc to exit.")) << MonitorText();
+    EXPECT_FALSE(s.Exited());
+    s.SendKeys("Escape");
+    ASSERT_TRUE(s.WaitForExit(15000)) << MonitorText();
+    EXPECT_EQ(s.ExitStatus(), 0);
+}
+
+TEST_F(QrldvScreen, AReminderSavedInQuirlsIsShownOnceQuirlsHasClosedTheFile) {
+    ASSERT_TRUE(s.Started());
+    WriteDataFile(s.DataHome(), true, {});
+    ASSERT_TRUE(MonitorShows("Next reminder: None")) << MonitorText();
+    StartQuirls();
+    ASSERT_TRUE(s.WaitForText("Q u i r l s")) << s.Text();
+    s.SendKeys("Enter");
+    ASSERT_TRUE(s.WaitForText("Alt+letter=Menu")) << s.Text();
+    s.SendText("Renew the passport");
+    ASSERT_TRUE(s.WaitForText("Renew the passport")) << s.Text();
+    s.SendKeys("F2");
+    ASSERT_TRUE(s.WaitForText("Set reminder date for quirl")) << s.Text();
+    s.SendText("12/24/30 10:00");
+    s.SendKeys("Enter");
+    s.SendKeys("Enter");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("Set reminder date") == std::string::npos; }, 15000))
+        << s.Text();
+    // Saved, but quirls still has the file: the monitor cannot read it yet.
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("Renew the passport") == std::string::npos; }, 15000))
+        << s.Text();
+    EXPECT_EQ(MonitorText().find("12/24/30"), std::string::npos) << MonitorText();
+    s.SendKeys("M-x");
+    ASSERT_TRUE(s.WaitForText("Exit Quirls")) << s.Text();
+    s.SendKeys("Enter");
+    ASSERT_TRUE(s.WaitForText("Thank you for using Quirls.")) << s.Text();
+    EXPECT_TRUE(MonitorShows("Next reminder: 12/24/30 10:00")) << MonitorText();
+}
+
+// Both settings of "Alarm on due reminder", each in a session of its own.
+class QrldvWithQuirlsRunning : public QrldvScreen, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(QrldvWithQuirlsRunning, NoWindowOpensAndTheMonitorRingsOnlyWhenTheAlarmIsOff) {
+    const bool alarmOnDue = GetParam();
+    ASSERT_TRUE(s.Started());
+    const std::string monitorOutput = s.Home() + "/monitor-pane";
+    s.Tmux("pipe-pane -o -t main:0 " + ShellQuote("cat >> " + ShellQuote(monitorOutput)));
+    const std::uint32_t due = StampIn(16);
+    WriteDataFile(s.DataHome(), alarmOnDue, {{"Call the garage", due}});
+    ASSERT_TRUE(MonitorShows("Next reminder: " + TimeText(due))) << MonitorText();
+    StartQuirls();
+    ASSERT_TRUE(s.WaitUntil([&] { return DataFileInUse(DataFile()); }, 20000)) << "quirls did not take the file";
+
+    ASSERT_TRUE(MonitorShows("Event due for " + TimeText(due), 40000)) << MonitorText();
+    // What the monitor wrote for the due time has all passed through the pipe once the
+    // line after it has.
+    ASSERT_TRUE(s.WaitUntil([&] { return ReadFile(monitorOutput).find("Next reminder: None") != std::string::npos; }))
+        << ReadFile(monitorOutput);
+    const std::string out = ReadFile(monitorOutput);
+    const auto bells = std::count(out.begin(), out.end(), '\a');
+    EXPECT_EQ(WindowNames().find("Quirls Reminder"), std::string::npos) << "quirls runs already";
+    EXPECT_TRUE(DataFileInUse(DataFile()));
+    if (alarmOnDue) {
+        EXPECT_EQ(bells, 0) << "quirls rings by itself";
+        EXPECT_EQ(s.Display("#{window_name}"), "quirls");
+    } else {
+        EXPECT_EQ(bells, 2) << "the two tones";
+        EXPECT_EQ(s.Display("#{window_index}"), "0") << "the monitor came forward";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AlarmOnDue, QrldvWithQuirlsRunning, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+
+}  // namespace
+}  // namespace quirls
