@@ -28,25 +28,10 @@ namespace quirls {
 namespace {
 
 using screentest::BuildPath;
+using screentest::LocalStampIn;
+using screentest::ReadFileBytes;
 using screentest::ShellQuote;
 using screentest::TmuxSession;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The local time `seconds` from now, on an even second (packed stamps hold seconds / 2).
-std::uint32_t StampIn(int seconds) {
-    time_t t = ::time(nullptr) + seconds;
-    t += t % 2;
-    struct tm local;
-    localtime_r(&t, &local);
-    return PackDateTime(DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, local.tm_hour,
-                                 local.tm_min, local.tm_sec, 0});
-}
 
 // Waits until the wall clock has passed `stamp` by `extraSeconds`.
 bool ClockHasPassed(std::uint32_t stamp, int extraSeconds) {
@@ -80,7 +65,7 @@ void WriteDataFile(const std::string& dataHome, std::initializer_list<std::uint3
 }
 
 int Bells(const std::string& path) {
-    std::string out = ReadFile(path);
+    std::string out = ReadFileBytes(path);
     return static_cast<int>(std::count(out.begin(), out.end(), '\a'));
 }
 
@@ -112,7 +97,7 @@ TEST_F(QAlarmScreen, SilentWhileQuirlsRunsThenRingsTheNextTimeOnce) {
     std::string bells = s.Home() + "/alarm-pane";
     s.Tmux("pipe-pane -o -t main:0 " + ShellQuote("cat >> " + ShellQuote(bells)));
 
-    const std::uint32_t first = StampIn(12), second = StampIn(30);
+    const std::uint32_t first = LocalStampIn(12), second = LocalStampIn(30);
     WriteDataFile(s.DataHome(), {first, second});
     NewWindow("quirls", ShellQuote(BuildPath("shell/quirls")));
     ASSERT_TRUE(s.WaitForText("Alt+letter=Menu")) << s.Text();
@@ -171,7 +156,7 @@ TEST_F(QAlarmScreen, AClosedTerminalLeavesTheAlarmServing) {
     image.QueueTimes[0] = static_cast<std::int32_t>(PackDateTime(DateTime{2001, 2, 3, 0, 4, 5, 0, 0}));
     image.QueueTimes[1] = static_cast<std::int32_t>(PackDateTime(DateTime{2079, 1, 1, 0, 0, 0, 0, 0}));
     ASSERT_TRUE(SendAlarmCommand(0x60, TakeQueueCommand, &image));
-    ASSERT_TRUE(s.WaitUntil([&] { return ReadFile(notes) == "02/03/01 04:05\n"; }, 10000)) << ReadFile(notes);
+    ASSERT_TRUE(s.WaitUntil([&] { return ReadFileBytes(notes) == "02/03/01 04:05\n"; }, 10000)) << ReadFileBytes(notes);
     QueueImage left;
     ASSERT_TRUE(SendAlarmCommand(0x60, SendQueueCommand, nullptr, &left)) << "still serving after ringing";
     EXPECT_EQ(left.QueueCount, 1);

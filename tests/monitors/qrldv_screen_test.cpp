@@ -5,20 +5,12 @@
 // saved in quirls is seen once quirls has closed the file.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "datafile/blockfile.h"
-#include "datafile/settings.h"
 #include "monitors/remindermonitor.h"
-#include "notes/editorlink.h"
-#include "notes/quirl.h"
-#include "platform/clock.h"
 #include "platform/country.h"
+#include "tests/monitors/screen_fixture.h"
 #include "tests/screenlib/screentest.h"
 #include "tui/datetime.h"
 
@@ -26,25 +18,10 @@ namespace quirls {
 namespace {
 
 using screentest::BuildPath;
+using screentest::LocalStampIn;
+using screentest::ReadFileBytes;
 using screentest::ShellQuote;
 using screentest::TmuxSession;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The local time `seconds` from now, on an even second (packed stamps hold seconds / 2).
-std::uint32_t StampIn(int seconds) {
-    time_t t = ::time(nullptr) + seconds;
-    t += t % 2;
-    struct tm local;
-    localtime_r(&t, &local);
-    return PackDateTime(DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, local.tm_hour,
-                                 local.tm_min, local.tm_sec, 0});
-}
 
 // The date and time text the monitor writes (LC_ALL=C.UTF-8: month/day/year).
 std::string TimeText(std::uint32_t stamp) {
@@ -55,24 +32,7 @@ std::string TimeText(std::uint32_t stamp) {
 // A data file in the session's data home: one quirl per text with its reminder.
 void WriteDataFile(const std::string& dataHome, bool alarmOnDue,
                    std::initializer_list<std::pair<const char*, std::uint32_t>> quirls) {
-    std::filesystem::create_directories(dataHome + "/quirls");
-    const std::string path = dataHome + "/quirls/QUIRLS.DAT";
-    const std::string part = path + ".new";
-    CreateDataFile(part);
-    ASSERT_EQ(OpenDataFile(part), 0);
-    Settings.AlarmOnDue = alarmOnDue ? 1 : 0;
-    MemoryEditor editor;
-    SetEditorLink(&editor);
-    for (const auto& [text, when] : quirls) {
-        CurrentQuirlSettings.Init();
-        CurrentQuirlSettings.Activate = when;
-        editor.SetText({Text(text)});
-        SaveNewQuirl();
-    }
-    SetEditorLink(nullptr);
-    CloseDataFile();
-    // Complete when the monitor first sees it.
-    std::filesystem::rename(part, path);
+    ASSERT_TRUE(testing::WriteReminderFile(dataHome + "/quirls", alarmOnDue, quirls));
 }
 
 class QrldvScreen : public ::testing::Test {
@@ -105,7 +65,7 @@ protected:
 TEST_F(QrldvScreen, AtTheDueTimeANewWindowRunsQuirlsForTheReminder) {
     ASSERT_TRUE(s.Started());
     ASSERT_TRUE(MonitorShows("Quirls DESQview module.")) << MonitorText();
-    const std::uint32_t due = StampIn(14);
+    const std::uint32_t due = LocalStampIn(14);
     WriteDataFile(s.DataHome(), true, {{"Water the plants on the balcony", due}});
     ASSERT_TRUE(MonitorShows("Next reminder: " + TimeText(due))) << MonitorText();
     EXPECT_EQ(WindowNames().find("Quirls Reminder"), std::string::npos) << "nothing before its time";
@@ -172,7 +132,7 @@ TEST_P(QrldvWithQuirlsRunning, NoWindowOpensAndTheMonitorRingsOnlyWhenTheAlarmIs
     ASSERT_TRUE(s.Started());
     const std::string monitorOutput = s.Home() + "/monitor-pane";
     s.Tmux("pipe-pane -o -t main:0 " + ShellQuote("cat >> " + ShellQuote(monitorOutput)));
-    const std::uint32_t due = StampIn(16);
+    const std::uint32_t due = LocalStampIn(16);
     WriteDataFile(s.DataHome(), alarmOnDue, {{"Call the garage", due}});
     ASSERT_TRUE(MonitorShows("Next reminder: " + TimeText(due))) << MonitorText();
     StartQuirls();
@@ -181,9 +141,9 @@ TEST_P(QrldvWithQuirlsRunning, NoWindowOpensAndTheMonitorRingsOnlyWhenTheAlarmIs
     ASSERT_TRUE(MonitorShows("Event due for " + TimeText(due), 40000)) << MonitorText();
     // What the monitor wrote for the due time has all passed through the pipe once the
     // line after it has.
-    ASSERT_TRUE(s.WaitUntil([&] { return ReadFile(monitorOutput).find("Next reminder: None") != std::string::npos; }))
-        << ReadFile(monitorOutput);
-    const std::string out = ReadFile(monitorOutput);
+    ASSERT_TRUE(s.WaitUntil([&] { return ReadFileBytes(monitorOutput).find("Next reminder: None") != std::string::npos; }))
+        << ReadFileBytes(monitorOutput);
+    const std::string out = ReadFileBytes(monitorOutput);
     const auto bells = std::count(out.begin(), out.end(), '\a');
     EXPECT_EQ(WindowNames().find("Quirls Reminder"), std::string::npos) << "quirls runs already";
     EXPECT_TRUE(DataFileInUse(DataFile()));

@@ -12,7 +12,10 @@
 #include <sstream>
 #include <thread>
 
+#include <time.h>
 #include <unistd.h>
+
+#include "platform/clock.h"
 
 namespace quirls::screentest {
 namespace {
@@ -124,6 +127,37 @@ std::string ShellQuote(const std::string& s) {
         else out.push_back(c);
     }
     return out + "'";
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::uint32_t LocalStampIn(int seconds) {
+    time_t t = ::time(nullptr) + seconds;
+    t += t % 2;
+    struct tm local;
+    localtime_r(&t, &local);
+    return PackDateTime(DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 0, local.tm_hour,
+                                 local.tm_min, local.tm_sec, 0});
+}
+
+long ProcessCpuTicks(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string f;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14) utime = std::stol(f);
+        if (i == 15) stime = std::stol(f);
+    }
+    return utime + stime;
 }
 
 // Absolute, since the program starts in its temporary HOME.

@@ -15,6 +15,7 @@
 // temporary directory. Waits poll the screen; none sleeps a fixed time.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -105,5 +106,13 @@ private:
 
 // Quotes a text for /bin/sh.
 std::string ShellQuote(const std::string& s);
+
+// A file's bytes ("" when it cannot be read): what a piped pane or a recording left.
+std::string ReadFileBytes(const std::string& path);
+// The local time `seconds` from now as a packed DOS date-time, on an even second (a stamp
+// holds seconds / 2): a reminder a test's program meets at a known moment.
+std::uint32_t LocalStampIn(int seconds);
+// User and system time of a process in clock ticks of 1/100 s; -1 when it has gone.
+long ProcessCpuTicks(int pid);
 
 }  // namespace quirls::screentest
