@@ -12,6 +12,7 @@
 #include "platform/alarmsocket.h"
 #include "platform/background.h"
 #include "platform/clock.h"
+#include "platform/commandline.h"
 #include "platform/country.h"
 #include "platform/report.h"
 #include "platform/text.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr char Usage[] =
     "Usage: qalarm [--notify COMMAND] [--foreground]\n"
-    "       qalarm --stop | --help\n"
+    "       qalarm --stop | --help | --version\n"
     "\n"
     "The background alarm of Quirls. It keeps the coming reminder and appointment times\n"
     "that quirls hands it when it ends and after each reminder search, and rings the\n"
@@ -33,7 +34,8 @@ constexpr char Usage[] =
     "  --foreground      do not go into the background (as the systemd user service does:\n"
     "                    systemctl --user enable --now qalarm)\n"
     "  --stop            stop the alarm that is running\n"
-    "  --help            show this text\n"
+    "  -h, --help        show this text\n"
+    "  -V, --version     show the version\n"
     "\n"
     "Its socket lives in $XDG_RUNTIME_DIR/quirls (else /tmp/quirls-<uid>); the alarm ends\n"
     "when that socket is removed. Exit status: 0 installed or stopped; 1 already installed,\n"
@@ -43,16 +45,14 @@ struct Options {
     std::string notify;
     bool foreground = false;
     bool stop = false;
-    bool help = false;
 };
 
-// False with a message for an option it does not know or a --notify without a command.
+// False with a message for an option it does not know, a --notify without a command or a
+// word that is no option.
 bool ParseOptions(const std::vector<std::string>& arguments, Options& options, std::string& error) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
-        if (a == "--help" || a == "-h") {
-            options.help = true;
-        } else if (a == "--foreground") {
+        if (a == "--foreground") {
             options.foreground = true;
         } else if (a == "--stop") {
             options.stop = true;
@@ -60,11 +60,14 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options, s
             if (a == "--notify" && i + 1 < arguments.size()) options.notify = arguments[++i];
             else if (a != "--notify") options.notify = a.substr(9);
             if (options.notify.empty()) {
-                error = "qalarm: --notify needs a command";
+                error = "--notify needs a command";
                 return false;
             }
+        } else if (IsOption(a)) {
+            error = "unknown option '" + a + "'";
+            return false;
         } else {
-            error = "qalarm: unknown option '" + a + "'";
+            error = "unexpected argument '" + a + "'";
             return false;
         }
     }
@@ -132,17 +135,10 @@ int StopResidentCopy() {
 }  // namespace
 
 int RunQAlarm(const std::vector<std::string>& arguments) {
+    if (std::optional<int> end = StandardOptions("qalarm", Usage, arguments)) return *end;
     Options options;
     std::string error;
-    if (!ParseOptions(arguments, options, error)) {
-        ConsoleErrorLine(error);
-        ConsoleErrorLine("Try 'qalarm --help'.");
-        return 2;
-    }
-    if (options.help) {
-        ConsoleLine(Usage);
-        return 0;
-    }
+    if (!ParseOptions(arguments, options, error)) return UsageError("qalarm", error);
     LoadCountryInfo();
     std::string directory = AlarmSlotDirectory(true);
     if (directory.empty()) {

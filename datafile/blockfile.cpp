@@ -19,6 +19,7 @@
 #include "datafile/bytes.h"
 #include "datafile/settings.h"
 #include "platform/clock.h"
+#include "platform/commandline.h"
 #include "platform/report.h"
 
 namespace quirls {
@@ -389,7 +390,7 @@ int OpenDataFile(const std::string& name) {
     if (ReadBlockHeader(Data.Header.SettingsPos).Used > SettingsRecordSize) {
         ConsoleLine("Need newer version of Quirls!");
         AbandonDataFile();
-        EndProgram(0);
+        EndProgram(ExitRefused);
     }
     ReadBlock(Data.Header.SettingsPos, settings, sizeof settings);
     Settings = SettingsRecord::Decode(settings);

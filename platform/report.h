@@ -32,7 +32,7 @@ void ConsoleLine(std::string_view utf8);
 void ConsoleErrorLine(std::string_view utf8);
 
 // Ends the program with an exit code where a layer must stop it without a fatal error
-// ("Need newer version of Quirls!" exits 0). Tests and the fuzzer install a handler that
+// ("Need newer version of Quirls!" exits 1). Tests and the fuzzer install a handler that
 // throws instead; the default is std::exit.
 using EndProgramHandler = void (*)(int exitCode);   // must not return
 [[noreturn]] void EndProgram(int exitCode);

@@ -60,7 +60,8 @@ void BuildMenuTree() {
     Add(quirl, "D", "~Delete quirl               F4", Key(0x3E), "QrlDel"_help, CmdDeleteQuirl);
     Add(quirl, "R", "Set ~Reminder date... Shift-F2", Key(0x55), "QrlSetRm"_help, CmdSetReminder);
     Add(quirl, "E", "S~ettings...           Ctrl-F2", Key(0x5F), "QrlSet"_help, CmdQuirlSettings);
-    Add(quirl, "P", "P~rint quirl                  ", kNone, "QrlPrn"_help, CmdPrintQuirl);
+    // P is its key: r, which the item once marked, is Set Reminder's.
+    Add(quirl, "P", "~Print quirl                  ", kNone, "QrlPrn"_help, CmdPrintQuirl);
 
     PullDown& group = *(menus[3] = MenuAt(26));
     Add(group, "+", "~+ Next quirl in group        Gray +", kNone, "Gr+"_help, CmdNextQuirl);

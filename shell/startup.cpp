@@ -6,6 +6,7 @@
 #include "datafile/settings.h"
 #include "notes/group.h"
 #include "platform/clock.h"
+#include "platform/commandline.h"
 #include "platform/country.h"
 #include "platform/desqview.h"
 #include "platform/files.h"
@@ -48,6 +49,53 @@ bool HasReminderSwitch(const std::vector<std::string>& parameters) {
         if (upper.find(Text("/R")) != std::string::npos) return true;
     }
     return false;
+}
+
+namespace {
+
+constexpr char Usage[] =
+    "Usage: quirls [-R | --reminders | /R]\n"
+    "       quirls --help | --version\n"
+    "\n"
+    "Quirls, a personal information manager for the terminal: free-form notes (quirls)\n"
+    "found again by their words, dates and reminders, with a ToDo list, an appointment\n"
+    "calendar, a calculator, a phone dialer, a program launcher and printing around them.\n"
+    "\n"
+    "  -R, --reminders, /R  a reminder run: the quirls and the appointment due now are\n"
+    "                       shown; with nothing due the program ends by itself\n"
+    "  -h, --help           show this text\n"
+    "  -V, --version        show the version\n"
+    "\n"
+    "The data file QUIRLS.DAT is kept in $XDG_DATA_HOME/quirls (else ~/.local/share/quirls),\n"
+    "or beside the program when a QUIRLS.DAT is there. F1 in the program shows help;\n"
+    "see also man quirls.\n"
+    "\n"
+    "Exit status: 0 normally; 1 when Quirls refused to start (no terminal, one smaller than\n"
+    "80 x 24, the data file in use by another program or not usable, a wrong password);\n"
+    "2 a wrong option; 255 a fatal error of the data file.";
+
+}  // namespace
+
+StartRequest ReadCommandLine(const std::vector<std::string>& parameters) {
+    StartRequest request;
+    request.endWith = StandardOptions("quirls", Usage, parameters);
+    if (request.endWith) return request;
+    bool options = true;
+    for (const std::string& p : parameters) {
+        if (options && p == "--") {
+            options = false;
+        } else if (options && IsOption(p)) {
+            if (p == "-R" || p == "--reminders") {
+                request.reminderRun = true;
+            } else {
+                request.endWith = UnknownOption("quirls", p);
+                return request;
+            }
+        } else if (HasReminderSwitch({p})) {
+            request.reminderRun = true;
+        }
+    }
+    return request;
 }
 
 bool LocateProgramFiles() {
@@ -207,6 +255,11 @@ void Shutdown() {
 }  // namespace
 
 int RunQuirls(const std::vector<std::string>& parameters) {
+    // The command line is read before anything is touched: --help, --version and a wrong
+    // option need no terminal and leave the data and the alarm alone.
+    StartRequest request = ReadCommandLine(parameters);
+    if (request.endWith) return *request.endWith;
+
     // Load-time initialisation: country information first; the keyboard's Insert state,
     // the mouse and the video state come with the terminal, which is taken only after the
     // data file is open (entering it is the saving of the user's screen, and what the open
@@ -221,11 +274,11 @@ int RunQuirls(const std::vector<std::string>& parameters) {
     AlarmHandOffAtStart();
     if (!LocateProgramFiles()) {
         ConsoleLine("Quirls cannot find or make a directory for its data file (set HOME).");
-        return 0;
+        return ExitRefused;
     }
     SetHelpFile(TextFromPath(HelpFilePath));
     ReplaceSampleStub(DataFileName, FindCompanionFile(ProgramDir, DirectoryOf(ProgramPath), "SAMPLES.DAT"));
-    if (!OpenOrCreateDataFile(DataFileName)) return 0;
+    if (!OpenOrCreateDataFile(DataFileName)) return ExitRefused;
 
     // The DOS screen saved at start is the terminal's alternate screen, entered here and
     // left at shutdown.
@@ -233,18 +286,18 @@ int RunQuirls(const std::vector<std::string>& parameters) {
         case TerminalStart::Started: break;
         case TerminalStart::TooSmall:
             CloseDataFile();
-            return 0;
+            return ExitRefused;
         case TerminalStart::NotATerminal:
             CloseDataFile();
             ConsoleLine("Quirls needs a terminal.");
-            return 0;
+            return ExitRefused;
     }
     ApplyScreenSettings();
-    ReminderRun = HasReminderSwitch(parameters);
+    ReminderRun = request.reminderRun;
     if (!SplashAndPassword()) {
         CloseDataFile();
         StopTerminal();
-        return 0;
+        return ExitRefused;
     }
     BuildMainScreen();
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,18 @@ extern bool ReminderRun;             // started with "/R"
 extern std::string DataFileName;     // ProgramDir + "QUIRLS.DAT"
 extern std::string HelpFilePath;     // QUIRLS.HLP as found by the companion lookup
 
-// Any parameter that contains "/R" in any case (x/Rx counts, -R does not).
+// Any parameter that contains "/R" in any case (x/Rx counts, -R does not): the DOS switch.
 bool HasReminderSwitch(const std::vector<std::string>& parameters);
+
+// What the command line asks for. -R and --reminders are the reminder switch in the
+// Linux manner; a word that is no option keeps the DOS rule (it holds "/R" or is not
+// read); --help and --version, or an option the program does not know, end the program
+// at once with `endWith`, before anything is touched.
+struct StartRequest {
+    bool reminderRun = false;
+    std::optional<int> endWith;
+};
+StartRequest ReadCommandLine(const std::vector<std::string>& parameters);
 
 // Fills the start-up state from the executable and the environment. False when no data
 // directory can be found or made (the program then ends).
@@ -34,7 +45,7 @@ int CopyDataFile(const std::string& source, const std::string& destination);
 void ReplaceSampleStub(const std::string& dataFile, const std::string& samples);
 
 // Opens the data file, creating it when it does not exist. False when the program must end
-// (exit code 0): the file is held by another program after the retry ("Access to ...
+// (a refusal, exit code 1): the file is held by another program after the retry ("Access to ...
 // denied!"), or a new file cannot be opened.
 bool OpenOrCreateDataFile(const std::string& dataFile);
 
@@ -56,7 +67,8 @@ void BuildMainScreen();
 void TakeDownMainScreen();
 
 // The whole program: start-up in its fixed order, the main loop, shutdown. Returns the
-// exit code (0 also for every refusal at start-up).
+// exit code: 0, 1 for a refusal at start-up (no terminal, too small, the data file held or
+// not usable, a wrong password), 2 for a wrong command line.
 int RunQuirls(const std::vector<std::string>& parameters);
 
 }  // namespace quirls

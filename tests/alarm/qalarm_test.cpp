@@ -184,9 +184,10 @@ TEST_F(QAlarmTest, HelpAndWrongOptions) {
         const char* arguments;
         const char* message;
     };
-    const Case cases[] = {{"--bogus", "qalarm: unknown option '--bogus'\nTry 'qalarm --help'.\n"},
-                          {"--notify", "qalarm: --notify needs a command\nTry 'qalarm --help'.\n"},
-                          {"--notify=", "qalarm: --notify needs a command\nTry 'qalarm --help'.\n"}};
+    const Case cases[] = {{"--bogus", "qalarm: unknown option '--bogus' (see 'qalarm --help')\n"},
+                          {"--notify", "qalarm: --notify needs a command (see 'qalarm --help')\n"},
+                          {"--notify=", "qalarm: --notify needs a command (see 'qalarm --help')\n"},
+                          {"now", "qalarm: unexpected argument 'now' (see 'qalarm --help')\n"}};
     for (const Case& c : cases) {
         Outcome o = Run(c.arguments);
         EXPECT_EQ(o.status, 2) << c.arguments;

@@ -207,7 +207,7 @@ TEST_F(SettingsFileTest, LongerRecordNeedsANewerVersion) {
         exitCode = e.exitCode;
     }
     std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, 1) << "a refusal";
     EXPECT_EQ(out, "Need newer version of Quirls!\n");
     EXPECT_FALSE(Data.IsOpen);
     EXPECT_EQ(ReadAll(file_), before);

@@ -48,6 +48,26 @@ TEST_F(MenuTree, HotLettersChooseTheFirstItemThatHasThem) {
     EXPECT_EQ(Chosen(TheHelpPopup()), "Help about Qui~rls     ");
 }
 
+// What a menu shows as an item's letter is the key that chooses it: no item marks a letter
+// that another item of its menu takes first.
+TEST_F(MenuTree, EveryItemsMarkedLetterChoosesIt) {
+    std::vector<PullDown*> menus;
+    for (int i = 0; i < 8; ++i) menus.push_back(&TheMenu(i));
+    menus.push_back(&TheHelpPopup());
+    for (PullDown* menu : menus) {
+        for (const MenuItem& item : menu->Items) {
+            std::string text(item.Text.bytes());
+            EXPECT_EQ(HotKeyOf(item.Text), item.HotKey) << text;
+            menu->Chosen = nullptr;
+            std::string letter(1, static_cast<char>(std::tolower(static_cast<unsigned char>(item.HotKey.bytes()[0]))));
+            QueueKeys(Text::FromBytes(letter));
+            KeyText key;
+            RunPopup(key, *menu);
+            EXPECT_EQ(Chosen(*menu), text) << "the letter " << letter;
+        }
+    }
+}
+
 TEST_F(MenuTree, AltKeysAndShortcutsReachTheirMenusFromTheEditor) {
     struct Case { KeyText key; std::vector<KeyText> then; int menu; const char* chosen; } cases[] = {
         {ExtendedKey(0x13), {"\r"}, 2, "~Save quirl                 F2"},          // Alt+R: Quirl

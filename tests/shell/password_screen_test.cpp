@@ -83,7 +83,7 @@ TEST_F(PasswordScreen, NewUserSetsAPasswordAndIsAskedForItAtTheNextStart) {
         ASSERT_TRUE(s.WaitForText("Incorrect password!")) << s.Text();
         s.SendKeys("Enter");
         ASSERT_TRUE(s.WaitForExit()) << s.Text();
-        EXPECT_EQ(s.ExitStatus(), 0);
+        EXPECT_EQ(s.ExitStatus(), 1) << "a refusal";
         EXPECT_EQ(s.AllText().find("Alt+letter=Menu"), std::string::npos) << s.AllText();
     }
 

@@ -330,7 +330,7 @@ TEST(ScreenStart, HeldDataFileIsRetriedAfterTheMultitaskersWaitThenRefused) {
     EXPECT_NE(s.Text().find("QUIRLS.DAT denied!"), std::string::npos) << s.Text();
     s.SendKeys("Enter");
     ASSERT_TRUE(s.WaitForExit()) << s.Text();
-    EXPECT_EQ(s.ExitStatus(), 0);
+    EXPECT_EQ(s.ExitStatus(), 1) << "a refusal";
     CloseFile(held);
     // Nothing of the held file was changed.
     std::ifstream in(data);

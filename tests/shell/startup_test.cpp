@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +27,44 @@ TEST(ReminderSwitch, CaseFreeSubstringOfAnyParameter) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(HasReminderSwitch(c.params), c.set) << (c.params.empty() ? "" : c.params.back());
+}
+
+TEST(CommandLine, ReminderSwitchesHelpAndWrongOptions) {
+    struct Case {
+        std::vector<std::string> params;
+        bool reminderRun;
+        int endWith;   // -1: the program goes on
+    } cases[] = {
+        {{}, false, -1},
+        {{"/R"}, true, -1}, {{"-R"}, true, -1}, {{"--reminders"}, true, -1}, {{"x/rx"}, true, -1},
+        {{"notes.txt"}, false, -1}, {{"-"}, false, -1},
+        // After "--" words are no options: the DOS rule alone.
+        {{"--", "-R"}, false, -1}, {{"--", "/R"}, true, -1}, {{"--", "--bogus"}, false, -1},
+        {{"-r"}, false, 2}, {{"--reminder"}, false, 2}, {{"-x/R"}, false, 2}, {{"/R", "--bogus"}, false, 2},
+        // --help and --version win wherever they stand before "--".
+        {{"--bogus", "--help"}, false, 0}, {{"/R", "--version"}, false, 0}, {{"-h"}, false, 0},
+        {{"--", "--help"}, false, -1},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        StartRequest r = ReadCommandLine(c.params);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        std::string name = c.params.empty() ? "(none)" : c.params.front() + " " + c.params.back();
+        EXPECT_EQ(r.endWith.value_or(-1), c.endWith) << name;
+        if (!r.endWith) {
+            EXPECT_EQ(r.reminderRun, c.reminderRun) << name;
+        }
+        if (c.endWith == 2) {
+            EXPECT_EQ(out, "") << name;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << name << ": " << err;
+            EXPECT_NE(err.find("quirls --help"), std::string::npos) << name;
+        }
+        if (c.endWith == 0) {
+            EXPECT_EQ(err, "") << name;
+        }
+    }
 }
 
 TEST(ColorMode, ForcedOrDetected) {
@@ -155,12 +194,14 @@ protected:
 };
 
 TEST_F(QuirlsBinaryTest, CreatesTheDataFileEvenWithoutATerminal) {
-    // The data file is opened before the terminal is looked at, and closed on every way out.
+    // The data file is opened before the terminal is looked at, and closed on every way out;
+    // the refusal is no success.
     auto [out, code] = RunQuirls();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out, "Quirls needs a terminal.\n");
     EXPECT_EQ(ReadAll(programDir_ + "QUIRLS.DAT").size(), 1460u);
     std::tie(out, code) = RunQuirls("/r");
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);
     EXPECT_EQ(ReadAll(programDir_ + "QUIRLS.DAT").size(), 1460u);
 }
 
@@ -172,7 +213,7 @@ TEST_F(QuirlsBinaryTest, InstallsTheSamplesOverAFiftyNineByteFile) {
     CloseDataFile();
     WriteAll(programDir_ + "QUIRLS.DAT", std::vector<std::uint8_t>(59, 'x'));
     auto [out, code] = RunQuirls();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1) << "no terminal";
     ASSERT_EQ(OpenDataFile(programDir_ + "QUIRLS.DAT"), 0);
     EXPECT_EQ(Settings.NextSerial, 321);
 }
@@ -182,7 +223,7 @@ TEST_F(QuirlsBinaryTest, SecondProgramIsDeniedAccess) {
     CreateDataFile(programDir_ + "QUIRLS.DAT");
     ASSERT_EQ(OpenDataFile(programDir_ + "QUIRLS.DAT"), 0);   // held by this test
     auto [out, code] = RunQuirls();
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, 1);
     EXPECT_NE(out.find("Access to " + programDir_ + "QUIRLS.DAT denied!"), std::string::npos) << out;
     EXPECT_EQ(out.find("Thank you"), std::string::npos);
 }
