@@ -39,6 +39,15 @@ std::optional<int> StandardOptions(std::string_view program, std::string_view us
     return std::nullopt;
 }
 
+std::optional<int> NoArguments(std::string_view program, std::string_view usage,
+                               const std::vector<std::string>& arguments) {
+    if (std::optional<int> end = StandardOptions(program, usage, arguments)) return end;
+    if (arguments.empty()) return std::nullopt;
+    const std::string& first = arguments.front();
+    if (IsOption(first)) return UnknownOption(program, first);
+    return UsageError(program, "takes no arguments, not '" + first + "'");
+}
+
 bool IsOption(std::string_view argument) {
     return argument.size() > 1 && argument[0] == '-' && argument != "--";
 }

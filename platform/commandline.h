@@ -32,6 +32,11 @@ std::string VersionLine(std::string_view program);
 std::optional<int> StandardOptions(std::string_view program, std::string_view usage,
                                    const std::vector<std::string>& arguments);
 
+// For a program that takes no arguments: StandardOptions, then any other argument is a usage
+// error. Empty when the program goes on.
+std::optional<int> NoArguments(std::string_view program, std::string_view usage,
+                               const std::vector<std::string>& arguments);
+
 // True for "-x" and "--long"; "-" alone, "--" and words that do not start with "-" are not.
 bool IsOption(std::string_view argument);
 

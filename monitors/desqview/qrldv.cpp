@@ -6,6 +6,7 @@
 #include "alarm/alarmhandoff.h"
 #include "datafile/settings.h"
 #include "platform/clock.h"
+#include "platform/commandline.h"
 #include "platform/country.h"
 #include "platform/desqview.h"
 #include "platform/files.h"
@@ -75,15 +76,15 @@ int RunQrldv() {
     ConsoleLine(Greeting);
     if (DetectDesqview() == 0) {
         ConsoleLine("DESQview required!");
-        return 0;
+        return ExitRefused;
     }
     if (DosMajorVersion < 3) {
         ConsoleLine("DOS 3.0 or higher required!");
-        return 0;
+        return ExitRefused;
     }
     if (!FileSharingWorks()) {
         ConsoleLine("SHARE must be loaded!");
-        return 0;
+        return ExitRefused;
     }
     LoadCountryInfo();
     localeCountry = Country;

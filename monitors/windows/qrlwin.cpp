@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/commandline.h"
 #include "platform/report.h"
 #include "platform/winapi.h"
 
@@ -99,7 +100,7 @@ int RunQrlwin() {
     if (!FileSharingWorks()) {
         window.WriteLine("SHARE must be loaded!");
         StayInactive();
-        return 0;
+        return ExitRefused;
     }
     WinServices services;
     WinMonitor monitor(window, services, FindMonitorPaths());

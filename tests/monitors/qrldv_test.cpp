@@ -192,7 +192,7 @@ TEST(QrldvProgram, OutsideTmuxItSaysDesqviewIsRequiredAndEnds) {
     int status = ::pclose(out);
     EXPECT_EQ(text, "Quirls DESQview module.\nDESQview required!\n");
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "a refusal";
 }
 
 }  // namespace

@@ -87,7 +87,10 @@ TEST_P(ProgramCommandLine, HelpAndVersionAnswerAndTouchNothing) {
     const std::string& name = GetParam().first;
     Outcome help = Run("--help");
     EXPECT_EQ(help.status, 0) << help.err;
-    EXPECT_EQ(help.out.rfind("Usage: " + name + " ", 0), 0u) << help.out;
+    const std::string usage = "Usage: " + name;
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+    EXPECT_TRUE(help.out.size() > usage.size() && (help.out[usage.size()] == ' ' || help.out[usage.size()] == '\n'))
+        << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
     EXPECT_EQ(help.out.back(), '\n');
     EXPECT_EQ(help.err, "");
