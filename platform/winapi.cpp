@@ -136,6 +136,10 @@ int GetMessage() {
     return closed ? 0 : 1;
 }
 
+void PeekMessages() {
+    for (int i = 0; i < 100 && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
+}
+
 void MessageBeep(unsigned) {
     if (GdkDisplay* display = gdk_display_get_default()) gdk_display_beep(display);
     Transcribe("beep");

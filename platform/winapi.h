@@ -35,6 +35,9 @@ bool TextWindowClosed();
 unsigned SetTimer(unsigned milliseconds);   // the timer's id, 0 when none could be made
 void KillTimer(unsigned id);
 int GetMessage();
+// Handles what has come (keys, redraws, a close) without waiting: a long piece of work
+// calls it now and then, so the window stays alive meanwhile.
+void PeekMessages();
 
 void MessageBeep(unsigned type);
 

@@ -20,7 +20,9 @@ namespace {
 constexpr char Title[] = "Quirls Reminder";
 constexpr char Greeting[] = "Quirls DESQview module.";
 
-// The terminal the monitor runs in, as its window.
+// The terminal the monitor runs in, as its window. Its time slice between records of a
+// scan is the default nothing: the system shares the processor by itself, and a pause there
+// would only make a long scan longer.
 class TerminalWindow : public MonitorWindow {
 public:
     void WriteLine(const Text& line) override { ConsoleLine(ToUtf8(line)); }

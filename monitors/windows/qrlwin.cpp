@@ -20,6 +20,7 @@ public:
     bool KeyWaiting() override { return TextKeyWaiting(); }
     KeyText ReadKey() override { return ReadTextKey(); }
     bool Gone() override { return TextWindowClosed(); }
+    void GiveTimeSlice() override { PeekMessages(); }
 
 private:
     // Until ms / 10 hundredths have passed (the timer makes GetMessage return at least four

@@ -126,7 +126,7 @@ protected:
 };
 
 TEST_F(QrlwinDesktop, TheWindowShowsTheNextReminderAndYesAtTheDueTimeStartsQuirlsInATerminal) {
-    const std::uint32_t due = LocalStampIn(12);
+    const std::uint32_t due = LocalStampIn(15);
     WriteDataFile(true, "Water the plants", due);
     StartQrlwin();
     const std::string window = FindWindow(" Quirls Windows Module");
@@ -159,7 +159,7 @@ TEST_F(QrlwinDesktop, TheWindowShowsTheNextReminderAndYesAtTheDueTimeStartsQuirl
 }
 
 TEST_F(QrlwinDesktop, WithTheDataFileHeldByQuirlsTheBoxSaysQuirlsRunsAlready) {
-    const std::uint32_t due = LocalStampIn(10);
+    const std::uint32_t due = LocalStampIn(14);
     WriteDataFile(false, "Call the garage", due);
     StartQrlwin();
     ASSERT_TRUE(Transcribed("text: Next reminder: " + ToUtf8(FormatDateTime(due)))) << ReadFileBytes(Transcript());
