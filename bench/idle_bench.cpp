@@ -23,20 +23,7 @@ using quirls::screentest::TmuxSession;
 namespace {
 
 // utime + stime of a process in clock ticks of 1/100 s (USER_HZ).
-long CpuTicks(const std::string& pid) {
-    std::ifstream in("/proc/" + pid + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string f;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> f; ++i) {
-        if (i == 14) utime = std::stol(f);
-        if (i == 15) stime = std::stol(f);
-    }
-    return utime + stime;
-}
+long CpuTicks(const std::string& pid) { return quirls::screentest::ProcessCpuTicks(std::stoi(pid)); }
 
 // Voluntary context switches of a process: one for every time it blocked again.
 long Switches(const std::string& pid) {
