@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/keydecoder.h"
+#include "tests/platform/keyrecording.h"
 
 namespace quirls {
 namespace {
@@ -28,11 +29,7 @@ struct Expected {
     std::string shift;   // letters of the LastShift bits that must be set: S C A
 };
 
-struct Recording {
-    std::string term, client;
-    std::vector<std::string> order;
-    std::map<std::string, std::string> bytes;   // key name -> bytes; empty when nothing came
-};
+using Recording = KeyRecording;
 
 fs::path KeysDir() {
     const char* src = std::getenv("QUIRLS_SOURCE_DIR");
@@ -55,30 +52,7 @@ std::map<std::string, Expected> KeyTable(std::vector<std::string>& order) {
     return table;
 }
 
-Recording Load(const fs::path& file) {
-    Recording r;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("# terminal:", 0) == 0) {
-            std::istringstream fields(line.substr(11));
-            std::string item;
-            while (fields >> item) {
-                if (item.rfind("TERM=", 0) == 0) r.term = item.substr(5);
-                if (item.rfind("client=", 0) == 0) r.client = item.substr(7);
-            }
-        }
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string name, hex, bytes;
-        fields >> name;
-        while (fields >> hex)
-            if (hex != "-") bytes.push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
-        r.order.push_back(name);
-        r.bytes[name] = bytes;
-    }
-    return r;
-}
+Recording Load(const fs::path& file) { return LoadKeyRecording(file.string()); }
 
 std::string Hex(const KeyText& key) {
     std::string s;

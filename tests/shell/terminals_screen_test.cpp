@@ -5,12 +5,10 @@
 // selects on a double click in two reads, a resize smaller and back redraws the screen.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
+#include "tests/platform/keyrecording.h"
 #include "tests/screenlib/screentest.h"
 
 namespace quirls {
@@ -20,19 +18,7 @@ using screentest::TmuxSession;
 
 // One terminal's recording: key name -> the bytes it sent.
 std::map<std::string, std::string> Recorded(const std::string& fixture) {
-    std::map<std::string, std::string> keys;
-    std::ifstream in(screentest::SourcePath("tests/platform/keys/" + fixture + ".keys"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string name, hex, bytes;
-        fields >> name;
-        while (fields >> hex)
-            if (hex != "-") bytes.push_back(static_cast<char>(std::stoi(hex, nullptr, 16)));
-        keys[name] = bytes;
-    }
-    return keys;
+    return LoadKeyRecording(screentest::SourcePath("tests/platform/keys/" + fixture + ".keys")).bytes;
 }
 
 TmuxSession Quirls(const std::string& term = "", int rows = 25) {
