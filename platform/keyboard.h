@@ -80,7 +80,10 @@ extern bool InsertMode;              // shared by every editor and text field; o
 bool KeyWaiting();
 KeyText ReadKey();
 bool NumLockOn();
-void SetNumLock(bool on);            // on: keypad keys type digits; off: cursor keys
+// The decoder's Num Lock, for the keypad codes a terminal sends alike with the lock on and
+// off (the console's, kitty's keypad cursor keys): on, they type digits; off, they are
+// cursor keys. On at start on the console, off elsewhere (the X server applies Num Lock).
+void SetNumLock(bool on);
 
 // Blocks in poll on the terminal until input comes or the next thing due: the wall clock's
 // next second (every idle procedure keeps the clock), or an earlier time asked for with

@@ -2,8 +2,10 @@
 //
 // StartTerminal puts the terminal in raw mode, enters the alternate screen and asks for
 // application cursor keys and keypad, xterm's keypad-NumLock mode 1035 off and its Meta/Alt
-// sending ESC (1036, 1039), modifyOtherKeys, the kitty keyboard protocol's disambiguate flag
-// and SGR mouse reports with button-event tracking.
+// sending ESC (1036, 1039), modifyOtherKeys, the kitty keyboard protocol (keypad keys as
+// their own codes, with the shifted key and the text typed) and SGR mouse reports with
+// button-event tracking (not under GNU screen, which would hold every lone Esc). It also
+// tells the key decoder which terminal it reads (TERM, and inside tmux tmux's client's).
 // StopTerminal takes every one of those back, restores the cursor and the termios settings
 // and leaves the alternate screen; it also runs at exit, after a fatal error and on
 // SIGINT, SIGQUIT and the crash signals. A SIGTSTP from outside gives the terminal back
