@@ -132,7 +132,10 @@ void OnEndSignal(int sig) {
         ::signal(sig, SIG_DFL);
         ::raise(sig);
     }
-    std::exit(0);
+    // The end procedure has closed what needed closing. No exit handlers run now: with no
+    // terminal left, a sanitizer's exit-time leak scan (which stops the process under ptrace)
+    // never finishes and the process would spin on as an orphan.
+    ::_exit(0);
 }
 
 bool EnterRaw();
