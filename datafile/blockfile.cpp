@@ -1,5 +1,5 @@
 // The block file: header cache, block reads and writes, the best-fit free chain, the
-// sequential reader and writer, and opening, creating, flushing and closing QUIRLS.DAT.
+// sequential reader and writer, and opening, creating, committing and closing QUIRLS.DAT.
 //
 // Every length read from the file is checked before it is used: a block's Used against its
 // Capacity and the caller's buffer, a block's extent against the file size. The free-chain
@@ -8,8 +8,10 @@
 // file, so the chain stays short after many deletes.
 // All file access is positioned (one system call per read or write, no seeks); a block's
 // header and data go out in one write, and a header read that misses the cache also takes
-// the first data bytes that the caller is about to need. The bytes written and their order
-// are those of writing every header and data area separately.
+// the first data bytes that the caller is about to need.
+// The order of the writes, and the syncs between them, follow the rules at the top of
+// blockfile.h; the helpers below (BeforeNewBlock, BeforeLinkWrite, Commit) are where they are
+// kept, and every write goes through one of them or through the free chain's own steps.
 #include "datafile/blockfile.h"
 
 #include <algorithm>
@@ -30,17 +32,54 @@ namespace {
 
 [[noreturn]] void IoFatal(const char* what) { ReportFatal(Text("I/O error on the data file: ") + what); }
 
+// Inside ChangeDataFile (depth above 0) a write that finds no room undoes the change; the
+// blocks it took from inside the file are logged so that they can be given back.
+int changeDepth = 0;
+std::vector<DataFile::PendingFree> allocations;
+
 void WriteOrFatal(std::int64_t position, const void* data, std::size_t count, const void* more = nullptr,
                   std::size_t moreCount = 0) {
     if (count + moreCount == 0) return;
+    Data.Unsynced = true;
     long n = WriteFileAt(Data.File, position, data, count, more, moreCount);
-    if (n < 0 || static_cast<std::size_t>(n) != count + moreCount) IoFatal("write");
+    if (n < 0 || static_cast<std::size_t>(n) != count + moreCount) {
+        if (changeDepth > 0 && LastWriteFoundNoRoom()) throw DataFileFull();
+        IoFatal("write");
+    }
 }
 
 void ReadOrFatal(std::int64_t position, void* data, std::size_t count) {
     if (count == 0) return;
     long n = ReadFileAt(Data.File, position, data, count);
     if (n < 0 || static_cast<std::size_t>(n) != count) IoFatal("read");
+}
+
+// Everything written so far reaches the disk. A failed sync may have lost those writes, so
+// nothing may be built on them: fatal.
+void SyncNow() {
+    Data.BlocksUnsynced = false;
+    Data.TakenUnsynced.clear();
+    if (!Data.Unsynced) return;
+    if (CommitFile(Data.File) != DosOk) ReportFatal("File error!");
+    Data.Unsynced = false;
+    ++Data.Syncs;
+}
+
+// Step 1: a new block is about to be written at `position`. A block taken whole off the
+// free chain since the last sync is still on the chain as the disk may show it.
+void BeforeNewBlock(std::int32_t position) {
+    if (std::find(Data.TakenUnsynced.begin(), Data.TakenUnsynced.end(), position) != Data.TakenUnsynced.end())
+        SyncNow();
+    Data.BlocksUnsynced = true;
+}
+
+// Step 2: a link is about to be written; the blocks it may name must be on disk first.
+void BeforeLinkWrite() {
+    if (Data.BlocksUnsynced) SyncNow();
+}
+
+void LogAllocation(std::int32_t position, std::int32_t capacity) {
+    if (changeDepth > 0) allocations.push_back({position, capacity});
 }
 
 // A header has been written at its position: the cache and the header block's known
@@ -62,11 +101,12 @@ void WriteHeaderAt(const BlockHeader& header, const void* data = nullptr, std::s
 // data bytes in the same call. Returns the data bytes delivered (what the file holds of the
 // `count`), or -1 when the header came from the cache and nothing was read.
 long ReadHeaderWithData(std::int32_t position, BlockHeader& header, std::uint8_t* data, std::size_t count) {
+    // Checked before the cache: the empty cache's position (-1) is a damaged link too.
+    CheckBlockPosition(position);
     if (position == Data.CachePos) {
         header = Data.Cache;
         return -1;
     }
-    CheckBlockPosition(position);
     std::uint8_t bytes[BlockHeaderSize + 512];
     count = std::min<std::size_t>(count, sizeof bytes - BlockHeaderSize);
     long n = ReadFileAt(Data.File, position, bytes, BlockHeaderSize + count);
@@ -212,6 +252,136 @@ std::vector<std::uint8_t> LoadBlock(std::int32_t position) {
 
 std::int32_t FindFreeBlock(std::int32_t size) { return FindFreeBlock(size, Data.FreeChain); }
 
+namespace {
+
+// Rewrites the block at `position` with a header and `length` data bytes; at the end of the
+// file the block is new. No ordering of its own: callers keep the write order.
+void RewriteBlock(const void* data, std::int32_t position, std::int32_t length, std::uint8_t type) {
+    const BlockHeader h = HeaderForWrite(position, length, type);
+    if (length >= 4) {
+        WriteHeaderAt(h, data, static_cast<std::size_t>(length));
+    } else {
+        std::uint8_t filled[4] = {0, 0, 0, 0};
+        if (length > 0) std::memcpy(filled, data, static_cast<std::size_t>(length));
+        WriteHeaderAt(h, filled, 4);
+    }
+}
+
+void WriteHeaderImage(const HeaderBlock& image) {
+    std::uint8_t bytes[HeaderBlockSize];
+    image.Encode(bytes);
+    RewriteBlock(bytes, Data.HeaderPos, HeaderBlockSize, BlockTypeHeader);
+    Data.WrittenHeader = image;
+}
+
+// True when the 4 bytes at `at` lie in one 512-byte sector, so that a power loss during
+// their rewrite leaves either the old value or the new one.
+bool InOneSector(std::int64_t at) { return at / 512 == (at + 3) / 512; }
+
+// Step 3 for one noted block: written as a free block in front of the chain (only
+// Data.Header.FreeHead changes in memory; the commit writes the header after a sync). The
+// block was let go of by links already on disk, so the disk reaches it from nowhere.
+void PutOnFreeChain(const DataFile::PendingFree& block, const std::vector<std::int32_t>& freedNow) {
+    const std::int32_t position = block.Position;
+    BlockHeader freed;
+    freed.FID = position;
+    freed.BlockType = BlockTypeFree;
+    freed.Capacity = block.Capacity > 0 ? block.Capacity : ReadBlockHeader(position).Capacity;
+    freed.Used = 4;
+    std::uint8_t link[4];
+    PutI32(link, Data.Header.FreeHead);
+    WriteHeaderAt(freed, link, sizeof link);
+    // Joined with the head of the chain when the two lie side by side in the file.
+    BlockHeader head;
+    std::int32_t headNext = 0;
+    if (Data.Header.FreeHead != 0 && ProbeFreeBlock(Data.Header.FreeHead, head, headNext)) {
+        if (static_cast<std::int64_t>(position) + BlockHeaderSize + freed.Capacity == head.FID) {
+            // The head follows the freed block: the freed block takes it in, and its place.
+            // The head's own header stays as it is until the chain starts elsewhere.
+            freed.Capacity += BlockHeaderSize + head.Capacity;
+            PutI32(link, headNext);
+            WriteHeaderAt(freed, link, sizeof link);
+        } else if (static_cast<std::int64_t>(head.FID) + BlockHeaderSize + head.Capacity == position &&
+                   (InOneSector(static_cast<std::int64_t>(head.FID) + 9) ||
+                    std::find(freedNow.begin(), freedNow.end(), head.FID) != freedNow.end())) {
+            // The freed block follows the head: the head grows over it and stays first. A head
+            // that the disk already shows is grown only when its Capacity cannot be torn.
+            head.Capacity += BlockHeaderSize + freed.Capacity;
+            WriteHeaderAt(head);
+            return;
+        }
+    }
+    Data.Header.FreeHead = position;
+}
+
+// The settings record, when it differs from the file's (read back, so that a field written
+// in place by its owner counts): its counters alone go out in place (every field is old or
+// new after any part of that write); any other change, and every close (`fresh`), goes to a
+// fresh block that the header names, the old block being freed.
+void StoreSettingsRecord(bool fresh) {
+    std::vector<std::uint8_t> bytes(SettingsRecordSize), onDisk(SettingsRecordSize, 0);
+    Settings.Encode(bytes.data());
+    const std::int32_t old = Data.Header.SettingsPos;
+    std::int32_t capacity = 0;
+    if (old != 0) {
+        capacity = ReadBlockHeader(old).Capacity;
+        ReadBlock(old, onDisk.data(), onDisk.size());
+    }
+    if (!fresh && old != 0 && bytes == onDisk) return;
+    bool countersOnly = old != 0;
+    for (std::size_t i = 0; countersOnly && i < bytes.size(); ++i) {
+        const bool counter = i < 4 || (i >= 231 && i < 235);   // NextSerial, QuirlCount
+        if (!counter && bytes[i] != onDisk[i]) countersOnly = false;
+    }
+    const bool inPlace = old != 0 && capacity >= SettingsRecordSize;
+    if (!fresh && countersOnly && inPlace) {
+        RewriteBlock(bytes.data(), old, SettingsRecordSize, BlockTypeSettings);
+        return;
+    }
+    std::int32_t at = 0;
+    if (ChangeDataFile([&] { AllocWriteBlock(bytes.data(), at, SettingsRecordSize, BlockTypeSettings); })) {
+        Data.Header.SettingsPos = at;
+        FreeBlock(old);
+    } else if (inPlace) {
+        // No room for a fresh block: the fixed-size record is rewritten where it is.
+        RewriteBlock(bytes.data(), old, SettingsRecordSize, BlockTypeSettings);
+    } else {
+        IoFatal("write");
+    }
+}
+
+// The commit: settings record, links, frees, each step on disk before the next needs it.
+void Commit(bool freshSettings) {
+    StoreSettingsRecord(freshSettings);
+    if (!(Data.Header == Data.WrittenHeader)) {
+        BeforeLinkWrite();
+        WriteHeaderImage(Data.Header);
+    }
+    if (!Data.PendingFrees.empty()) {
+        SyncNow();   // the links that let go of the noted blocks
+        std::vector<DataFile::PendingFree> frees;
+        frees.swap(Data.PendingFrees);
+        std::vector<std::int32_t> freedNow;
+        for (const DataFile::PendingFree& block : frees) {
+            PutOnFreeChain(block, freedNow);
+            freedNow.push_back(block.Position);
+        }
+        SyncNow();   // the free blocks before the header that starts the chain at them
+        WriteHeaderImage(Data.Header);
+    }
+    SyncNow();
+}
+
+void ResetWriteState() {
+    Data.CachePos = -1;
+    Data.HeaderCapacity = 0;
+    Data.PendingFrees.clear();
+    Data.Unsynced = Data.BlocksUnsynced = false;
+    Data.TakenUnsynced.clear();
+}
+
+}  // namespace
+
 std::int32_t FindFreeBlock(std::int32_t size, const FreeChainPolicy& policy) {
     if (size < 4) size = 4;
     const double limit = policy.LimitFactor * static_cast<double>(size);
@@ -275,18 +445,25 @@ std::int32_t FindFreeBlock(std::int32_t size, const FreeChainPolicy& policy) {
     if (best == 0) return 0;
 
     if (static_cast<std::int64_t>(size) + policy.TakeWholeSlack >= bestCapacity) {
+        // Unlinked on disk at once (the header as the file shows it, but for the chain's
+        // head); the block's new contents wait for that to be synced (BeforeNewBlock).
         if (best == Data.Header.FreeHead) {
             Data.Header.FreeHead = bestNext;
-            WriteHeaderBlock();
+            HeaderBlock image = Data.WrittenHeader;
+            image.FreeHead = bestNext;
+            WriteHeaderImage(image);
         } else {
             std::uint8_t link[4];
             PutI32(link, bestNext);
-            WriteBlockAt(link, bestPrev, 4, BlockTypeFree);
+            RewriteBlock(link, bestPrev, 4, BlockTypeFree);
         }
+        Data.TakenUnsynced.push_back(best);
+        LogAllocation(best, bestCapacity);
         return best;
     }
 
-    // Split: the new block is carved from the tail, so the free block keeps its place.
+    // Split: the new block is carved from the tail, so the free block keeps its place. The
+    // carved room is the free block's unused data as the disk shows it: nothing reaches it.
     std::int32_t newPos = best + bestCapacity - size;
     BlockHeader carved;
     carved.FID = newPos;
@@ -297,64 +474,76 @@ std::int32_t FindFreeBlock(std::int32_t size, const FreeChainPolicy& policy) {
     BlockHeader rest = ReadBlockHeader(best);
     rest.Capacity -= size + BlockHeaderSize;
     WriteHeaderAt(rest);
+    LogAllocation(newPos, size);
     return newPos;
 }
 
 void WriteBlockAt(const void* data, std::int32_t position, std::int32_t length, std::uint8_t type) {
-    const BlockHeader h = HeaderForWrite(position, length, type);
-    if (length >= 4) {
-        WriteHeaderAt(h, data, static_cast<std::size_t>(length));
-    } else {
-        std::uint8_t filled[4] = {0, 0, 0, 0};
-        if (length > 0) std::memcpy(filled, data, static_cast<std::size_t>(length));
-        WriteHeaderAt(h, filled, 4);
-    }
+    if (position == DataFileSize()) BeforeNewBlock(position);
+    else BeforeLinkWrite();
+    RewriteBlock(data, position, length, type);
 }
 
 void AllocWriteBlock(const void* data, std::int32_t& position, std::int32_t length, std::uint8_t type) {
     position = FindFreeBlock(length);
     if (position == 0) position = DataFileSize();
-    WriteBlockAt(data, position, length, type);
+    BeforeNewBlock(position);
+    RewriteBlock(data, position, length, type);
 }
 
 void FreeBlock(std::int32_t position) {
     if (position == 0) return;
-    std::uint8_t link[4];
-    PutI32(link, Data.Header.FreeHead);
-    WriteBlockAt(link, position, 4, BlockTypeFree);
-    // Joined with the head of the chain when the two lie side by side in the file.
-    BlockHeader freed = ReadBlockHeader(position);
-    BlockHeader head;
-    std::int32_t headNext = 0;
-    if (Data.Header.FreeHead != 0 && ProbeFreeBlock(Data.Header.FreeHead, head, headNext)) {
-        if (static_cast<std::int64_t>(position) + BlockHeaderSize + freed.Capacity == head.FID) {
-            // The head follows the freed block: the freed block takes it in, and its place.
-            freed.Capacity += BlockHeaderSize + head.Capacity;
-            PutI32(link, headNext);
-            WriteHeaderAt(freed, link, sizeof link);
-        } else if (static_cast<std::int64_t>(head.FID) + BlockHeaderSize + head.Capacity == position) {
-            // The freed block follows the head: the head grows over it and stays first.
-            head.Capacity += BlockHeaderSize + freed.Capacity;
-            WriteHeaderAt(head);
-            return;
-        }
-    }
-    Data.Header.FreeHead = position;
-    WriteHeaderBlock();
+    for (const DataFile::PendingFree& noted : Data.PendingFrees)
+        if (noted.Position == position) return;
+    Data.PendingFrees.push_back({position, 0});
 }
 
 void WriteHeaderBlock() {
-    std::uint8_t image[HeaderBlockSize];
-    Data.Header.Encode(image);
-    WriteBlockAt(image, Data.HeaderPos, HeaderBlockSize, BlockTypeHeader);
+    BeforeLinkWrite();
+    WriteHeaderImage(Data.Header);
+}
+
+bool ChangeDataFile(const std::function<void()>& change) {
+    const HeaderBlock header = Data.Header;
+    const SettingsRecord settings = Settings;
+    const std::size_t frees = Data.PendingFrees.size();
+    const std::size_t taken = allocations.size();
+    const std::int64_t size = DataFileSize();
+    ++changeDepth;
+    try {
+        change();
+    } catch (const DataFileFull&) {
+        --changeDepth;
+        // The chain as it now stands is on disk; the rest goes back to what it was.
+        const std::int32_t freeHead = Data.Header.FreeHead;
+        Data.Header = header;
+        Data.Header.FreeHead = freeHead;
+        Settings = settings;
+        Data.PendingFrees.resize(frees);
+        // Blocks taken inside the file are freed with the next commit (their headers may be
+        // half written: their capacities were logged); those appended go with the cut.
+        for (std::size_t i = taken; i < allocations.size(); ++i)
+            if (allocations[i].Position < size) Data.PendingFrees.push_back(allocations[i]);
+        allocations.resize(taken);
+        if (changeDepth == 0) allocations.clear();
+        Data.CachePos = -1;
+        if (FileSize(Data.File) > size) TruncateFile(Data.File, size);
+        return false;
+    } catch (...) {
+        --changeDepth;
+        if (changeDepth == 0) allocations.clear();
+        throw;
+    }
+    --changeDepth;
+    if (changeDepth == 0) allocations.clear();
+    return true;
 }
 
 // --- Opening and closing -------------------------------------------------------------
 
 int OpenDataFile(const std::string& name) {
     Data.Name = name;
-    Data.CachePos = -1;
-    Data.HeaderCapacity = 0;
+    ResetWriteState();
     FileHandle file;
     int error = OpenFile(name, OpenMode::ReadWriteDenyAll, file);
     if (error != DosOk) {
@@ -366,6 +555,8 @@ int OpenDataFile(const std::string& name) {
     Data.IsOpen = true;
     ++Data.OpenCount;
 
+    // Everything is read and checked before anything is written: a damaged file stops here
+    // as it was found.
     std::uint8_t first[4];
     if (ReadFileAt(Data.File, 0, first, 4) != 4) ReportFatal("Read error: FHED");
     Data.HeaderPos = GetI32(first);
@@ -374,20 +565,11 @@ int OpenDataFile(const std::string& name) {
     ReadBlock(Data.HeaderPos, image, sizeof image);
     Data.HeaderCapacity = ReadBlockHeader(Data.HeaderPos).Capacity;
     Data.Header = HeaderBlock::Decode(image);
-
-    if (Data.Header.Version < CurrentVersion) {
-        std::int32_t old = Data.HeaderPos;
-        Data.HeaderPos = DataFileSize();
-        WriteBlockAt(image, Data.HeaderPos, HeaderBlockSize, BlockTypeHeader);
-        PutI32(first, Data.HeaderPos);
-        WriteOrFatal(0, first, 4);
-        FreeBlock(old);
-        Data.Header.Version = CurrentVersion;
-        WriteHeaderBlock();
-    }
+    Data.WrittenHeader = Data.Header;
 
     std::uint8_t settings[SettingsRecordSize] = {};
-    if (ReadBlockHeader(Data.Header.SettingsPos).Used > SettingsRecordSize) {
+    const BlockHeader settingsHeader = ReadBlockHeader(Data.Header.SettingsPos);
+    if (settingsHeader.Used > SettingsRecordSize) {
         ConsoleLine("Need newer version of Quirls!");
         AbandonDataFile();
         EndProgram(ExitRefused);
@@ -397,22 +579,42 @@ int OpenDataFile(const std::string& name) {
     ApplyVideoSetting();
 
     Projects.Init();
+    if (Data.Header.ProjectsPos != 0) Projects.Load();
+
+    if (Data.Header.Version < CurrentVersion) {
+        // The header block moves to the end of the file: the new one is on disk before the
+        // file's first four bytes name it, and the old one is freed after that.
+        const std::int32_t old = Data.HeaderPos;
+        HeaderBlock upgraded = Data.Header;
+        upgraded.Version = CurrentVersion;
+        upgraded.Encode(image);
+        const std::int32_t moved = DataFileSize();
+        WriteBlockAt(image, moved, HeaderBlockSize, BlockTypeHeader);
+        SyncNow();
+        PutI32(first, moved);
+        WriteOrFatal(0, first, 4);
+        Data.HeaderPos = moved;
+        Data.HeaderCapacity = HeaderBlockSize;
+        Data.Header = Data.WrittenHeader = upgraded;
+        FreeBlock(old);
+    }
     if (Data.Header.ProjectsPos == 0) {
         Projects.Store();
         Projects.Save();
+        Projects.Load();
     }
-    Projects.Load();
+    if (Data.Unsynced || !Data.PendingFrees.empty() || !(Data.Header == Data.WrittenHeader)) Commit(false);
     return DosOk;
 }
 
 void CreateDataFile(const std::string& name) {
-    Data.Name = name;
-    Data.CachePos = -1;
-    Data.HeaderCapacity = 0;
+    // Made under a temporary name and moved into place complete, so that a half-made file
+    // never stands at the data file's name; never over a file that is there.
+    const std::string temporary = TemporaryNameFor(name);
+    Data.Name = temporary;
+    ResetWriteState();
     FileHandle file;
-    // Never over a file that is there: an open that failed for another reason than a
-    // missing file must not end in an empty data file.
-    if (CreateNewFile(name, file, 0600) != DosOk)
+    if (CreateNewFile(temporary, file, 0600) != DosOk)
         ReportFatal(Text("Cannot create ") + TextFromPath(name));
     Data.File = file;
     Data.IsOpen = true;
@@ -421,39 +623,38 @@ void CreateDataFile(const std::string& name) {
     PutI32(first, 4);
     WriteOrFatal(0, first, 4);
     Data.Header = HeaderBlock{};
-    WriteHeaderBlock();
+    Data.WrittenHeader = Data.Header;
+    WriteHeaderImage(Data.Header);
     Settings = SettingsRecord::Defaults();
     Projects.Init();
     Projects.Store();
     CloseDataFile();
+    const int moved = MoveNewFileIntoPlace(temporary, name);
+    Data.Name = name;
+    if (moved != DosOk) {
+        DeleteFile(temporary);
+        // Another start made the file meanwhile: that one is opened.
+        if (moved != DosFileExists) ReportFatal(Text("Cannot create ") + TextFromPath(name));
+    }
 }
 
 void CloseDataFile() {
     if (!Data.IsOpen) return;
-    std::int32_t old = Data.Header.SettingsPos;
-    std::uint8_t settings[SettingsRecordSize];
-    Settings.Encode(settings);
-    AllocWriteBlock(settings, Data.Header.SettingsPos, SettingsRecordSize, BlockTypeSettings);
-    WriteHeaderBlock();
-    FreeBlock(old);
     Projects.Save();
+    Commit(/*freshSettings=*/true);
     CloseFile(Data.File);
     Data.IsOpen = false;
 }
 
 void FlushDataFile() {
     if (!Data.IsOpen) return;
-    if (CommitFile(Data.File) == DosOk) return;
-    std::string name = Data.Name;
-    CloseDataFile();
-    if (OpenDataFile(name) != DosOk) ReportFatal("File error!");
+    Commit(/*freshSettings=*/false);
 }
 
 void AbandonDataFile() {
     CloseFile(Data.File);
     Data.IsOpen = false;
-    Data.CachePos = -1;
-    Data.HeaderCapacity = 0;
+    ResetWriteState();
 }
 
 // --- Sequential access ---------------------------------------------------------------
@@ -522,6 +723,7 @@ void BlockWriter::Put(const void* source, std::size_t count) {
         ReportFatal("Write error: record larger than its block");
     if (pending_.size() + count > WriterHoldLimit) Flush();
     if (count > WriterHoldLimit) {
+        BeforeNewBlock(blockPos_);
         WriteOrFatal(static_cast<std::int64_t>(blockPos_) + offset_, source, count);
     } else {
         const auto* bytes = static_cast<const std::uint8_t*>(source);
@@ -544,6 +746,7 @@ void BlockWriter::Done() {
 void BlockWriter::Flush() {
     if (pending_.empty()) return;
     std::int64_t at = static_cast<std::int64_t>(blockPos_) + offset_ - static_cast<std::int64_t>(pending_.size());
+    BeforeNewBlock(blockPos_);
     WriteOrFatal(at, pending_.data(), pending_.size());
     // The header is in the file now (written first, as always).
     if (at == blockPos_) NoteHeaderWritten(BlockHeader::Decode(pending_.data()));

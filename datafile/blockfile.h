@@ -11,10 +11,34 @@
 // position updates it.
 // Damage that cannot be stepped over goes to ReportFatal; nothing here writes past a
 // caller's buffer or loops without bound on a damaged file.
+//
+// Write order. The file must be sound after any prefix of its writes (a killed program)
+// and, between two syncs, after any part of them (a power loss: the disk keeps an
+// interval's writes in any order, or only some sectors of a write). So every change is
+// made in three steps, a sync between steps that depend on each other:
+//  1. New blocks go only where nothing on disk leads: the end of the file, a block carved
+//     from the tail of a free block, or a block taken whole off the free chain. Taking a
+//     block whole unlinks it at once; the first write into it waits for a sync, so that the
+//     disk never shows the chain leading into a block that is no longer free.
+//  2. Links name the new blocks and let go of the old: the header block, written by
+//     FlushDataFile after a sync when new blocks were written since the last one, and the
+//     records that owners rewrite in place with WriteBlockAt, which waits for that sync
+//     itself. Any part of a run of link writes is sound, because nothing they let go of
+//     is reused before they are synced.
+//  3. Frees: FreeBlock only notes a block. FlushDataFile syncs the links that let go of
+//     the noted blocks, writes them as free blocks in front of the free chain (joining
+//     neighbours), syncs, and then writes the header block that starts the chain at them.
+// FlushDataFile ends with a sync; a sync is made only when something was written since the
+// last one. The settings record's counters go out in place with every commit that changes
+// them; any other change of the record goes to a fresh block, named by the header.
+// A write that finds no room on the disk inside ChangeDataFile undoes the change in memory
+// and gives the room back; elsewhere it is fatal, as every other failed write is.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +119,7 @@ struct HeaderBlock {
 
     void Encode(std::uint8_t out[HeaderBlockSize]) const;
     static HeaderBlock Decode(const std::uint8_t in[HeaderBlockSize]);
+    bool operator==(const HeaderBlock&) const = default;
 };
 
 // The two constants of the free-chain search: a fit within LimitFactor x size ends the
@@ -128,6 +153,21 @@ struct DataFile {
     // The Capacity of the block at HeaderPos, as read at open or last written (0: not
     // known), so that rewriting the header block never reads its header first.
     std::int32_t HeaderCapacity = 0;
+
+    // The header block as the file shows it (last written, or read at open). `Header` runs
+    // ahead of it between commits.
+    HeaderBlock WrittenHeader;
+    // Blocks let go of since the last commit, put on the free chain by the next one.
+    // Capacity 0: read from the block's header.
+    struct PendingFree {
+        std::int32_t Position = 0;
+        std::int32_t Capacity = 0;
+    };
+    std::vector<PendingFree> PendingFrees;
+    bool Unsynced = false;          // something was written since the last sync
+    bool BlocksUnsynced = false;    // a new block was written since the last sync
+    std::vector<std::int32_t> TakenUnsynced;   // taken whole off the chain since the last sync
+    int Syncs = 0;                  // syncs made since the file was opened (for benchmarks)
 };
 
 extern DataFile Data;
@@ -178,15 +218,33 @@ std::int32_t FindFreeBlock(std::int32_t size);  // with Data.FreeChain
 
 // Writes a header and `length` data bytes (at least 4, filler zeros) at a position. At the
 // end of the file the block is new with capacity max(length, 4); elsewhere the existing
-// Capacity stays and a length above it is fatal.
+// Capacity stays and a length above it is fatal. Elsewhere it is an owner's rewrite in place
+// (a link write): it waits for a sync when new blocks were written since the last one.
 void WriteBlockAt(const void* data, std::int32_t position, std::int32_t length, std::uint8_t type);
-// position := FindFreeBlock(length), or the file size when none fits; then WriteBlockAt.
+// position := FindFreeBlock(length), or the file size when none fits; then writes the new
+// block there.
 void AllocWriteBlock(const void* data, std::int32_t& position, std::int32_t length, std::uint8_t type);
-// Puts the block at the front of the free chain; position 0 does nothing. A block that lies
-// right before or right after the chain's first block is joined with it into one free block.
+// Notes the block for the free chain; the next FlushDataFile puts it there, after the links
+// that let go of it are on disk. Position 0 does nothing, and so does a block already
+// noted. A freed block that lies right before or right after the chain's first block is
+// joined with it into one free block.
 void FreeBlock(std::int32_t position);
-// Writes Data.Header at Data.HeaderPos. Every change to the image is followed by this.
+// Writes Data.Header at Data.HeaderPos now, after a sync when new blocks were written since
+// the last one. Changes that many operations make in a row (the quirl list's start) leave
+// the header to FlushDataFile instead, which writes it when it differs from the file's.
 void WriteHeaderBlock();
+
+// A write of the data file found no room on the disk, inside ChangeDataFile.
+class DataFileFull : public std::exception {
+public:
+    const char* what() const noexcept override { return "Ran out of disk space!"; }
+};
+// Runs `change`, one operation's writes of new blocks and links. When a write finds no room
+// on the disk, what the change did to Data.Header (but the free chain's head), Settings and
+// the noted frees is put back, the blocks it took are noted for freeing, the file is cut
+// back to its length before the change, and false is returned; the file on disk is as the
+// last commit and the links written before left it. Nests.
+bool ChangeDataFile(const std::function<void()>& change);
 
 // 0 on success, else the DOS error code of the failed open (after one retry at 500 ms).
 // Upgrades a version-2 header; loads the settings record and the project table. A settings
@@ -194,11 +252,16 @@ void WriteHeaderBlock();
 // with exit code 0.
 int OpenDataFile(const std::string& name);
 // Creates a new data file (mode 0600) with the default settings and project table and
-// leaves it closed. Fatal when the file cannot be created, also when the name exists.
+// leaves it closed. It is made under a temporary name beside `name` and moved into place
+// complete; a file that stands at `name` (made meanwhile by another start, or a link placed
+// there) is left as it is. Fatal when the file cannot be created.
 void CreateDataFile(const std::string& name);
 // Writes the settings record (to a fresh block) and the project table, then closes.
 void CloseDataFile();
-// Everything written so far is on disk (fsync; else close and reopen, fatal "File error!").
+// Commits: writes the settings record when it changed, the header block when it changed,
+// puts the noted blocks on the free chain, and syncs, in the order described at the top.
+// Everything written is then on disk. A sync that fails is fatal "File error!": the system
+// may have dropped what it was to write.
 void FlushDataFile();
 // Closes the file without writing anything (after a fatal error caught by a test or the
 // fuzzer). Does nothing when no file is open.

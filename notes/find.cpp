@@ -340,7 +340,8 @@ std::size_t RunFind(Finder& finder) {
     Group& group = TheGroup();
     // A changed member is saved before the walk, not at the first match: saving (or, for a
     // blank member, deleting) changes the list the walk is reading.
-    if (group.InGroupMode() && group.CurrentIndex() != 0 && group.CurrentChanged()) group.SaveCurrent();
+    // A save that found no room keeps the group and the text as they are: no find.
+    if (group.InGroupMode() && group.CurrentIndex() != 0 && group.CurrentChanged() && !group.SaveCurrent()) return 0;
     NotesUi& ui = Ui();
     ui.OpenProgress("Scanning...", Settings.QuirlCount);
     finder.examined = 0;

@@ -81,7 +81,8 @@ void Group::GoToMember(std::uint16_t index) {
         if (!listing_ && CurrentChanged()) {
             const std::uint16_t before = currentIndex_;
             const std::int32_t shown = members_[before - 1].Position;
-            SaveCurrent();
+            // A save that found no room keeps the quirl shown, its changes in the editor.
+            if (!SaveCurrent()) return;
             // A blank member is deleted by its save, and the group moves on to the member
             // after it, which then stands at the deleted one's place: the index alone does
             // not tell, the position shown does.
@@ -154,60 +155,74 @@ void Group::RejectCurrent() {
     const std::uint16_t rejected = currentIndex_;
     const std::int32_t position = members_[rejected - 1].Position;
     StepGroup(+1);
+    // A save on the way that found no room stays on the member: nothing is rejected.
+    if (groupMode_ && currentIndex_ == rejected && members_[rejected - 1].Position == position) return;
     // Saving on the way may already have removed it (a blank member is deleted).
     if (std::uint16_t at = IndexOf(position, rejected); at != 0) RemoveMember(at);
     UpdateStatus();
 }
 
-void Group::ClearGroup() {
-    if (groupMode_ && currentIndex_ != 0 && CurrentChanged()) SaveCurrent();
+bool Group::ClearGroup() {
+    if (groupMode_ && currentIndex_ != 0 && CurrentChanged() && !SaveCurrent()) return false;
     GoToMember(0);
     for (GroupMember& member : members_) DropTitle(member);
     members_.clear();
     positions_.clear();
     currentIndex_ = 0;
     UpdateStatus();
+    return true;
 }
 
 void Group::SelectCurrentOnly() {
     if (!groupMode_ || currentIndex_ == 0) return;
     const std::int32_t position = members_[currentIndex_ - 1].Position;
     lastDeleted_ = 0;
-    ClearGroup();
+    if (!ClearGroup()) return;
     if (lastDeleted_ == position) return;   // it was blank and its save deleted it
     AddMember(position);
     if (MemberCount() > 0) GoToMember(1);
 }
 
-void Group::SaveCurrent(bool fromImport) {
+bool Group::SaveCurrent(bool fromImport) {
     EditorLink& editor = TheEditorLink();
     Ui().OpenStatus("Saving...");
+    bool saved = true;
     if (groupMode_ && currentIndex_ != 0) {
         if (editor.IsBlank() && !listing_) {
             Ui().CloseStatus();
             DeleteCurrent(!Settings.ExpertMode);
             if (!fromImport) FlushDataFile();
-            return;
+            return true;
         }
         GroupMember& member = members_[currentIndex_ - 1];
         DropTitle(member);
-        UpdateQuirl(member.Position);
+        saved = TryUpdateQuirl(member.Position);
         Ui().CloseStatus();
     } else if (!groupMode_ && !editor.IsBlank()) {
         if (!fromImport && !Settings.NoReminderPrompt) Ui().AskReminder();
-        std::int32_t position = SaveNewQuirl();
-        AddMember(position);
-        ResetCurrent();
-        editor.Redraw();
-        UpdateStatus();
+        std::int32_t position = TrySaveNewQuirl();
+        saved = position != 0;
+        if (saved) {
+            AddMember(position);
+            ResetCurrent();
+            editor.Redraw();
+            UpdateStatus();
+        }
         // The box keeps what was under it, the old text: the empty editor is drawn again
         // once the box is gone.
         Ui().CloseStatus();
-        editor.Redraw();
+        if (saved) editor.Redraw();
     } else {
         Ui().CloseStatus();
     }
+    // A save that found no room writes nothing more: the blocks it took are freed by the next
+    // commit, when there may be room again. The text stays in the editor.
+    if (!saved) {
+        ReportWarning("Ran out of disk space!");
+        return false;
+    }
     if (!fromImport) FlushDataFile();
+    return true;
 }
 
 void Group::SaveUnsaved() {
@@ -279,7 +294,7 @@ void Group::ListGroup(const Text& message) {
         return;
     }
     if (currentIndex_ == 0) GoToMember(1);
-    else if (CurrentChanged()) SaveCurrent();
+    else if (CurrentChanged() && !SaveCurrent()) return;
     if (MemberCount() == 0 || currentIndex_ == 0) {   // the save deleted the only member
         if (!message.empty()) Ui().Inform(message);
         return;

@@ -49,11 +49,14 @@ public:
     void AddMember(std::int32_t position);
     // Drops the current member from the group (the quirl stays in the file).
     void RejectCurrent();
-    void ClearGroup();
+    // False when the changed quirl shown could not be saved (no room): nothing is cleared.
+    bool ClearGroup();
     void SelectCurrentOnly();
     // Saves the current quirl (a blank member is deleted instead). `fromImport` skips the
-    // reminder question and the flush.
-    void SaveCurrent(bool fromImport = false);
+    // reminder question and the flush. False when the disk had no room: "Ran out of disk
+    // space!" is shown, the data file is as before and the text stays in the editor, still
+    // changed.
+    bool SaveCurrent(bool fromImport = false);
     // Saves what was typed and not saved, asking nothing and showing nothing that waits: a
     // change to the member shown is saved to it (a member emptied of all its text is kept
     // as it was: deleting it would need the user's yes), then text in the New record, shown

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +46,9 @@ constexpr std::size_t MaxGroupFileName = 80;
 
 // Buffered writes to the export file; after the first failure nothing more is written.
 // The file is made with an exclusive create, so a file that appears between the test for
-// an existing one and the create is never overwritten.
+// an existing one and the create is never overwritten. EndQuirl marks where a complete
+// quirl ends; after a failed write the file is cut back to the last such place, so that it
+// never ends in part of a quirl.
 class ExportWriter {
 public:
     ~ExportWriter() { Close(); }
@@ -60,22 +63,49 @@ public:
         if (buffer_.size() >= ExportBufferSize) Flush();
         return !failed_;
     }
+    void EndQuirl() {
+        if (!failed_) ends_.push_back(written_ + buffer_.size());
+    }
     bool Flush() {
-        if (!failed_ && !buffer_.empty())
-            failed_ = WriteFile(file_, buffer_.data(), buffer_.size()) != static_cast<long>(buffer_.size());
+        if (!failed_ && !buffer_.empty()) {
+            const long n = WriteFile(file_, buffer_.data(), buffer_.size());
+            if (n > 0) written_ += static_cast<std::size_t>(n);
+            failed_ = n != static_cast<long>(buffer_.size());
+            noRoom_ = failed_ && LastWriteFoundNoRoom();
+        }
         buffer_.clear();
+        while (!ends_.empty() && ends_.front() <= written_) {
+            lastEnd_ = ends_.front();
+            ends_.pop_front();
+            ++quirls_;
+        }
+        if (failed_ && written_ != lastEnd_) {
+            // Part of a quirl is in the file: cut back to the end of the one before it.
+            ends_.clear();
+            TruncateFile(file_, static_cast<std::int64_t>(lastEnd_));
+            written_ = lastEnd_;
+        }
         return !failed_;
     }
-    void Close() {
-        if (!file_.IsOpen()) return;
+    // Closes the file; false when a write failed (the file then ends after `Quirls()` quirls).
+    bool Close() {
+        if (!file_.IsOpen()) return !failed_;
         Flush();
         CloseFile(file_);
+        return !failed_;
     }
+    bool NoRoom() const { return noRoom_; }
+    int Quirls() const { return quirls_; }
 
 private:
     FileHandle file_;
     std::string buffer_;
+    std::deque<std::size_t> ends_;   // file offsets after complete quirls not yet all written
+    std::size_t written_ = 0;        // bytes in the file
+    std::size_t lastEnd_ = 0;        // the end of the last complete quirl in the file
+    int quirls_ = 0;                 // complete quirls in the file
     bool failed_ = false;
+    bool noRoom_ = false;
 };
 
 // Word-processor files come through the document reader; their lines are CP437 already.
@@ -280,12 +310,19 @@ bool WriteGroupFile(const std::string& path, const Text& separator, bool withSet
                 quirl += '\n';
             }
             ok = writer.Put(quirl) && writer.Put(ToUtf8(separator) + "\n");
+            if (ok) writer.EndQuirl();
             Ui().CloseStatus();
         }
+        if (!ok) break;
         group.StepGroup(+1);
         if (group.CurrentIndex() == 0) break;
     }
-    writer.Close();
+    if (!writer.Close()) {
+        // The file ends after the last complete quirl; what was not written is said.
+        const Text count = NumberToText(writer.Quirls()) + " of " + NumberToText(group.MemberCount()) +
+                           " quirls exported.";
+        ReportWarning(writer.NoRoom() ? Text("Ran out of disk space! ") + count : Text("Write error! ") + count);
+    }
     return true;
 }
 
@@ -315,19 +352,26 @@ void ExportGroup() {
 
 namespace {
 
+int quirlsPerCommit = DefaultQuirlsPerCommit;
+// A save of this import found no room (and said so).
+bool importFoundNoRoom = false;
+
 // Reads the quirls of one source into new quirls; false when the user stopped it with Esc
-// (the quirls read so far stay, the one being read is saved as far as it came).
+// (the quirls read so far stay, the one being read is saved as far as it came) or a save
+// found no room on the disk.
 bool ImportFromSource(GroupLineSource& source, const Text& separator, bool includeSeparator, bool readSettings) {
     bool stopped = false;
     source.SetReadCheck([&](std::int64_t) {
         if (Ui().EscapeWaiting()) stopped = true;
         return !stopped;
     });
-    ImportQuirls(source, separator, includeSeparator, readSettings);
-    return !stopped;
+    if (!ImportQuirls(source, separator, includeSeparator, readSettings)) importFoundNoRoom = true;
+    return !stopped && !importFoundNoRoom;
 }
 
 }  // namespace
+
+void SetImportQuirlsPerCommit(int quirls) { quirlsPerCommit = quirls > 0 ? quirls : DefaultQuirlsPerCommit; }
 
 void ImportGroupFile(const Text& fileName, const Text& separator, bool includeSeparator,
                      bool readSettings) {
@@ -351,7 +395,7 @@ void ImportGroupText(std::string bytes, const Text& separator, bool includeSepar
     ImportFromSource(*source, separator, includeSeparator, readSettings);
 }
 
-void ImportQuirls(GroupLineSource& source, const Text& separator, bool includeSeparator, bool readSettings) {
+bool ImportQuirls(GroupLineSource& source, const Text& separator, bool includeSeparator, bool readSettings) {
     LongWork work;
     GroupReadOptions options{separator, includeSeparator, readSettings};
     Group& group = TheGroup();
@@ -363,6 +407,7 @@ void ImportQuirls(GroupLineSource& source, const Text& separator, bool includeSe
 
     std::vector<Text> lines;
     ImportDiskRoom disk;
+    int uncommitted = 0;   // quirls saved since the last commit
     // A save leaves the quirl settings at their defaults; only the first quirl and one after
     // a blank quirl need them set here.
     bool freshSettings = false;
@@ -392,17 +437,25 @@ void ImportQuirls(GroupLineSource& source, const Text& separator, bool includeSe
         } else {
             // Saving adds the quirl to the end of the group and empties the New record; the
             // new quirl is shown, then the New record again, so the screen follows the import.
-            group.SaveCurrent(true);
+            // A save that finds no room ends the import, its quirl left in the New record.
+            if (!group.SaveCurrent(true)) return false;
             group.StepGroup(-1);
             group.GoToMember(0);
             disk.Saved(lines);
             freshSettings = true;
+            // The quirls saved so far are committed now and then: a stop loses at most the
+            // last few, and the commit's syncs are shared by many saves.
+            if (++uncommitted >= quirlsPerCommit) {
+                FlushDataFile();
+                uncommitted = 0;
+            }
         }
         if (end == GroupQuirlEnd::EndOfFile || !disk.HasRoom()) break;
     }
     editor.ClearText();
     editor.SetChanged(false);
     CurrentQuirlSettings.Init();
+    return true;
 }
 
 bool ImportMatchingFiles(const Text& fileName, const Text& separator, bool includeSeparator,
@@ -441,7 +494,9 @@ bool ImportMatchingFiles(const std::string& fileName, const Text& separator, boo
     EditorLink& editor = TheEditorLink();
     if (!editor.IsBlank()) {
         switch (AskAboutNewRecord()) {
-        case NewRecordAnswer::Save: group.SaveCurrent(); break;
+        case NewRecordAnswer::Save:
+            if (!group.SaveCurrent()) return false;   // no room: the text stays, nothing is read
+            break;
         case NewRecordAnswer::Junk:
             editor.ClearText();
             editor.SetChanged(false);
@@ -453,11 +508,13 @@ bool ImportMatchingFiles(const std::string& fileName, const Text& separator, boo
 
     // Each matching file by the name the directory holds, so a name that CP437 cannot show
     // is opened as it is; Esc stops the whole import.
+    importFoundNoRoom = false;
     for (const std::string& file : files) {
         if (!DiskHasRoom()) break;
         if (!ImportGroupFile(file, separator, includeSeparator, readSettings)) break;
     }
-    if (DiskRanOut()) ReportWarning("Ran out of disk space!");
+    // A save that found no room has said so already.
+    if (!importFoundNoRoom && DiskRanOut()) ReportWarning("Ran out of disk space!");
     return true;
 }
 

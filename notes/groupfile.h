@@ -31,8 +31,9 @@ ExportLoss CheckExportLoss(const Text& separator);
 // Everything the export does after its dialog. Refuses a name that already exists
 // ("File already exists.  Aborting.") and one that cannot be created ("Unable to open file");
 // asks first, naming how many, when quirls hold lines that would not come back from an
-// import (CheckExportLoss), and writes nothing on Cancel; a write that fails ends the file
-// silently after the last complete quirl. False when nothing was written.
+// import (CheckExportLoss), and writes nothing on Cancel; a write that fails (a full disk)
+// cuts the file back to the last complete quirl and says how many were written ("Ran out
+// of disk space! N of M quirls exported."). False when nothing was written.
 // The file names of these calls are paths as the file system has them; the forms with a
 // Text take a name typed in the program (CP437).
 bool WriteGroupFile(const std::string& path, const Text& separator, bool withSettings);
@@ -60,8 +61,16 @@ void ImportGroupFile(const Text& fileName, const Text& separator, bool includeSe
 // ImportGroupFile on bytes in memory.
 void ImportGroupText(std::string bytes, const Text& separator, bool includeSeparator,
                      bool readSettings);
-// The quirls of a line source, each saved as a new quirl (what ImportGroupFile does).
-void ImportQuirls(GroupLineSource& source, const Text& separator, bool includeSeparator, bool readSettings);
+// The quirls of a line source, each saved as a new quirl (what ImportGroupFile does). The
+// quirls saved are committed every few quirls (SetImportQuirlsPerCommit); the caller commits
+// the rest. False when a save found no room on the disk ("Ran out of disk space!" shown):
+// the import ends there, the quirl that did not fit left in the New record.
+bool ImportQuirls(GroupLineSource& source, const Text& separator, bool includeSeparator, bool readSettings);
+
+// How many imported quirls share one commit (DefaultQuirlsPerCommit; a number below 1 puts
+// the default back). Tests commit every quirl to see each saved one kept after a stop.
+inline constexpr int DefaultQuirlsPerCommit = 32;
+void SetImportQuirlsPerCommit(int quirls);
 
 // The warning text for a file that cannot be opened or created (a path: as it is shown).
 Text UnableToOpenText(const Text& fileName);

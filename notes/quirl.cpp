@@ -3,9 +3,21 @@
 // The list is walked with a step limit derived from the file size: a list that loops is a
 // damaged file ("File corrupted: QLOOP"), never a hang. A link freed twice would put one
 // block on the free chain twice, so deleting frees each distinct link once.
+//
+// Write order (datafile/blockfile.h): a save writes the word list, body, settings block and
+// record as new blocks and only moves FirstQuirl in memory; the commit (FlushDataFile)
+// writes the header after they are on disk, so many saves can share one commit (an
+// import). An update writes its new blocks, then rewrites the record in place (which waits
+// for them to be on disk), then notes the old blocks for freeing. A delete unlinks first
+// (the predecessor rewritten in place, or FirstQuirl moved in memory) and notes the blocks
+// for freeing; the commit frees them once the unlinking is on disk. No operation writes a
+// link to a block before the block, or frees a block before the link to it is gone.
+// Counters: a save or delete that would carry NextSerial or QuirlCount past the largest
+// number they hold is a damaged file and stops before anything is written.
 #include "notes/quirl.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "datafile/blockfile.h"
@@ -247,8 +259,20 @@ bool LoadQuirl(std::int32_t position, std::int32_t& serial) {
     return ok;
 }
 
+void RaiseNextSerial() {
+    if (Data.Header.FirstQuirl == 0) return;
+    const std::int32_t newest = ReadQuirlRecord(Data.Header.FirstQuirl).Serial;
+    if (newest >= Settings.NextSerial)
+        Settings.NextSerial = newest == std::numeric_limits<std::int32_t>::max() ? newest : newest + 1;
+}
+
 std::int32_t SaveNewQuirl() {
     EditorLink& editor = TheEditorLink();
+    // The newest quirl's serial is in the list even when the counter did not reach the file.
+    RaiseNextSerial();
+    constexpr std::int32_t Largest = std::numeric_limits<std::int32_t>::max();
+    if (Settings.NextSerial == Largest) ReportFatal("File corrupted: SERIAL");
+    if (Settings.QuirlCount == Largest) ReportFatal("File corrupted: COUNT");
     QuirlRecord record;
     record.Serial = Settings.NextSerial;
     Settings.NextSerial = Settings.NextSerial + 1;
@@ -263,13 +287,39 @@ std::int32_t SaveNewQuirl() {
     CopySettingsToRecord(CurrentQuirlSettings, record);
     record.NextQuirl = Data.Header.FirstQuirl;
     auto bytes = record.Encode();
-    AllocWriteBlock(bytes.data(), Data.Header.FirstQuirl, QuirlRecord::Size, BlockTypeQuirl);
-    std::int32_t position = Data.Header.FirstQuirl;
+    std::int32_t position = 0;
+    AllocWriteBlock(bytes.data(), position, QuirlRecord::Size, BlockTypeQuirl);
+    // The header names the new record at the commit, once the record is on disk.
+    Data.Header.FirstQuirl = position;
     TheQuirlList().AddedAtHead(position, record);
     Settings.QuirlCount = Settings.QuirlCount + 1;
-    WriteHeaderBlock();
     WarnIfDiskLow();
     return position;
+}
+
+std::int32_t TrySaveNewQuirl() {
+    EditorLink& editor = TheEditorLink();
+    const bool changed = editor.IsChanged();
+    const std::int32_t body = editor.BodyPosition();
+    const QuirlSettings settings = CurrentQuirlSettings;
+    std::int32_t position = 0;
+    if (ChangeDataFile([&] { position = SaveNewQuirl(); })) return position;
+    editor.SetChanged(changed);
+    editor.SetBodyPosition(body);
+    CurrentQuirlSettings = settings;
+    return 0;
+}
+
+bool TryUpdateQuirl(std::int32_t position) {
+    EditorLink& editor = TheEditorLink();
+    const bool changed = editor.IsChanged();
+    const std::int32_t body = editor.BodyPosition();
+    const QuirlSettings settings = CurrentQuirlSettings;
+    if (ChangeDataFile([&] { UpdateQuirl(position); })) return true;
+    editor.SetChanged(changed);
+    editor.SetBodyPosition(body);
+    CurrentQuirlSettings = settings;
+    return false;
 }
 
 void UpdateQuirl(std::int32_t position) {
@@ -284,6 +334,7 @@ void UpdateQuirl(std::int32_t position) {
     CurrentQuirlSettings.Touch();
     record.QuirlSettingsPos = CurrentQuirlSettings.Store();
     CopySettingsToRecord(CurrentQuirlSettings, record);
+    // In place, once the new blocks are on disk; the old ones are freed with the commit.
     WriteQuirlRecord(record, position);
     TheQuirlList().Updated(position, record);
     const std::int32_t before[4] = {old.BodyPos, old.IndexPos, old.QuirlSettingsPos, old.ReservedPos};
@@ -347,17 +398,16 @@ std::int32_t FindPredecessor(std::int32_t position) {
 }
 
 void DeleteQuirl(std::int32_t position) {
+    if (Settings.QuirlCount == std::numeric_limits<std::int32_t>::min()) ReportFatal("File corrupted: COUNT");
     const QuirlRecord record = ReadQuirlRecord(position);
     const std::int32_t predecessor = FindPredecessor(position);
+    // Unlinked first; the blocks are freed by the commit, once no link on disk leads to them.
     if (predecessor != 0) {
         QuirlRecord before = ReadQuirlRecord(predecessor);
         before.NextQuirl = record.NextQuirl;
         WriteQuirlRecord(before, predecessor);
     } else {
-        // The list must no longer start at the record before the record is freed: a write
-        // that fails (or a crash) in between would leave the list on a free block.
         Data.Header.FirstQuirl = record.NextQuirl;
-        WriteHeaderBlock();
     }
     TheQuirlList().Removed(position);
     const std::int32_t links[5] = {position, record.BodyPos, record.IndexPos, record.QuirlSettingsPos,
@@ -367,7 +417,6 @@ void DeleteQuirl(std::int32_t position) {
         FreeBlock(links[i]);
     }
     Settings.QuirlCount = Settings.QuirlCount - 1;
-    WriteHeaderBlock();
 }
 
 }  // namespace quirls

@@ -131,11 +131,21 @@ bool LoadBody(std::int32_t position, EditorLink& editor);
 // (the editor is then empty). `serial` receives the record's Serial.
 bool LoadQuirl(std::int32_t position, std::int32_t& serial);
 // Stores the current quirl as a new quirl at the head of the list; returns its position.
+// The header names it at the next FlushDataFile. Fatal "File corrupted: SERIAL" or "COUNT"
+// (nothing written) when NextSerial or QuirlCount stands at the largest number it holds.
 std::int32_t SaveNewQuirl();
 // Stores the current quirl over the one at `position`; frees exactly the links that changed.
 void UpdateQuirl(std::int32_t position);
-// Unlinks the quirl at `position` and frees its blocks.
+// The same, each inside ChangeDataFile: when the disk has no room the data file is as it
+// was, the editor and CurrentQuirlSettings too (their text and changes kept), and 0 / false
+// is returned.
+std::int32_t TrySaveNewQuirl();
+bool TryUpdateQuirl(std::int32_t position);
+// Unlinks the quirl at `position` and frees its blocks (with the next FlushDataFile).
 void DeleteQuirl(std::int32_t position);
+// NextSerial is raised above the newest quirl's serial (the first record of the list) when
+// it is not above it already, as after a stop before the counters reached the file.
+void RaiseNextSerial();
 // The record before `position` in the list; 0 when it is the first.
 std::int32_t FindPredecessor(std::int32_t position);
 

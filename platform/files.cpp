@@ -7,6 +7,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -86,7 +88,14 @@ int NotFoundCode(const std::string& path) {
     return DosFileNotFound;
 }
 
+// The reasons kept for LastWriteFoundNoRoom and LastOpenErrorText.
+bool lastWriteNoRoom = false;
+int lastOpenErrno = 0;
+
+void NoteWriteFailure(int err) { lastWriteNoRoom = err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
 int OpenError(const std::string& path, int err) {
+    lastOpenErrno = err;
     if (err == ENOENT) return NotFoundCode(path);
     return DosErrorFromErrno(err);
 }
@@ -236,7 +245,13 @@ int OpenRegularFile(const std::string& path, FileHandle& handle) {
 int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions) {
     handle.fd = -1;
     // Not O_TRUNC: a file another program holds with deny-all must not be emptied under it.
-    int fd = activeCalls.Open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, permissions);
+    // A file made here gets exactly the permissions asked for; one that is there keeps its own.
+    int fd = activeCalls.Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+    if (fd >= 0) {
+        ::fchmod(fd, static_cast<mode_t>(permissions));
+    } else if (errno == EEXIST) {
+        fd = activeCalls.Open(path.c_str(), O_RDWR | O_CLOEXEC, 0);
+    }
     if (fd < 0) return OpenError(path, errno);
     if (!TakeLock(fd, LOCK_SH)) {
         activeCalls.Close(fd);
@@ -254,7 +269,9 @@ int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions
 int CreateNewFile(const std::string& path, FileHandle& handle, unsigned permissions) {
     handle.fd = -1;
     int fd = activeCalls.Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
-    if (fd < 0) return errno == EEXIST ? DosFileExists : OpenError(path, errno);
+    if (fd < 0) return errno == EEXIST ? (lastOpenErrno = EEXIST, DosFileExists) : OpenError(path, errno);
+    // The umask may take bits away, never give them: the mode is set as asked.
+    ::fchmod(fd, static_cast<mode_t>(permissions));
     if (!TakeLock(fd, LOCK_SH)) {
         activeCalls.Close(fd);
         return DosAccessDenied;
@@ -287,6 +304,7 @@ long WriteFile(FileHandle handle, const void* buffer, std::size_t count) {
         long n = activeCalls.Write(handle.fd, p + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
+            NoteWriteFailure(errno);
             return done ? static_cast<long>(done) : -1;
         }
         done += static_cast<std::size_t>(n);
@@ -331,7 +349,11 @@ long WriteFileAt(FileHandle handle, std::int64_t position, const void* first, st
         }
         long n = activeCalls.WriteAt(handle.fd, pieces, used, position + static_cast<std::int64_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            // A write that moves nothing and names no error found no room either.
+            NoteWriteFailure(n < 0 ? errno : ENOSPC);
+            break;
+        }
         done += static_cast<std::size_t>(n);
     }
     NoteWritten(handle.fd, position, done);
@@ -358,6 +380,22 @@ int CommitFile(FileHandle handle) {
     return DosOk;
 }
 
+int TruncateFile(FileHandle handle, std::int64_t length) {
+    if (length < 0) return DosOtherError;
+    if (activeCalls.Truncate(handle.fd, length) != 0) return DosErrorFromErrno(errno);
+    if (std::int64_t* size = HeldSize(handle.fd)) *size = length;
+    return DosOk;
+}
+
+bool LastWriteFoundNoRoom() { return lastWriteNoRoom; }
+
+std::string LastOpenErrorText() {
+    if (lastOpenErrno == 0) return {};
+    char buffer[256];
+    // The GNU strerror_r returns its text, which need not be in the buffer.
+    return std::string(strerror_r(lastOpenErrno, buffer, sizeof buffer));
+}
+
 void CloseFile(FileHandle& handle) {
     if (HeldSize(handle.fd)) SetHeld(handle.fd, -2);  // the number may name another file next
     if (handle.fd >= 0) activeCalls.Close(handle.fd);  // closing drops the flock
@@ -366,6 +404,28 @@ void CloseFile(FileHandle& handle) {
 
 int DeleteFile(const std::string& path) {
     if (activeCalls.Unlink(path.c_str()) != 0) return OpenError(path, errno);
+    return DosOk;
+}
+
+std::string TemporaryNameFor(const std::string& path) {
+    return path + "." + std::to_string(static_cast<long>(::getpid())) + ".new";
+}
+
+int MoveNewFileIntoPlace(const std::string& temporary, const std::string& path) {
+    // Never over a file that stands there: the move refuses instead of replacing.
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return DosFileExists;
+        if (errno != EINVAL && errno != ENOSYS) return DosErrorFromErrno(errno);
+        // A file system without that move: a second name, which cannot replace either.
+        if (::link(temporary.c_str(), path.c_str()) != 0) return errno == EEXIST ? DosFileExists : DosErrorFromErrno(errno);
+        activeCalls.Unlink(temporary.c_str());
+    }
+    std::string dir = DirectoryOf(FullPath(path));
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        activeCalls.Sync(fd);
+        ::close(fd);
+    }
     return DosOk;
 }
 
@@ -550,6 +610,7 @@ int OpenForAppend(const std::string& path, FileHandle& handle, bool& created, un
     int fd = activeCalls.Open(path.c_str(), flags | O_CREAT | O_EXCL, permissions);
     if (fd >= 0) {
         created = true;
+        ::fchmod(fd, static_cast<mode_t>(permissions));
     } else if (errno == EEXIST) {
         fd = activeCalls.Open(path.c_str(), flags, 0);
         if (fd < 0) return errno == ELOOP ? DosAccessDenied : OpenError(path, errno);

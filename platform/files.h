@@ -50,14 +50,15 @@ int OpenFile(const std::string& path, OpenMode mode, FileHandle& handle);
 // FIFO, a device such as /dev/zero, a socket, a directory) gives 5 at once: the open never
 // waits for a FIFO's writer. Imports read only what this opens.
 int OpenRegularFile(const std::string& path, FileHandle& handle);
-// Creates or truncates a file for reading and writing with the given permission bits; a file
-// held with deny-all is left alone and gives 5.
-int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions = 0644);
+// Creates or truncates a file for reading and writing; a file held with deny-all is left
+// alone and gives 5. A file it makes gets exactly `permissions`, whatever the umask (the
+// files the program makes are private); an existing file keeps its own.
+int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions = 0600);
 // Creates a file that does not exist yet, for reading and writing (every new file the
-// program makes: the data file, exports). A name that exists, also as a symbolic link
-// (dangling or not), is refused with 80 and left untouched, so nothing is ever written
-// through a link someone else placed there.
-int CreateNewFile(const std::string& path, FileHandle& handle, unsigned permissions = 0644);
+// program makes: the data file, exports), with exactly `permissions` whatever the umask. A
+// name that exists, also as a symbolic link (dangling or not), is refused with 80 and left
+// untouched, so nothing is ever written through a link someone else placed there.
+int CreateNewFile(const std::string& path, FileHandle& handle, unsigned permissions = 0600);
 // Bytes moved, or -1 on an error. A short read at the end of the file is not an error.
 long ReadFile(FileHandle handle, void* buffer, std::size_t count);
 long WriteFile(FileHandle handle, const void* buffer, std::size_t count);
@@ -78,9 +79,26 @@ long WriteFileAt(FileHandle handle, std::int64_t position, const void* first, st
 std::int64_t FileSize(FileHandle handle);
 // Commit: everything written so far is on disk (fsync). 0 or an error code.
 int CommitFile(FileHandle handle);
+// Cuts the file to `length` bytes (room given back after a write that found none). 0 or an
+// error code.
+int TruncateFile(FileHandle handle, std::int64_t length);
+// True when the last write through WriteFile or WriteFileAt that stored fewer bytes than it
+// was given found no room: the file system is full (ENOSPC), the user's quota is spent
+// (EDQUOT) or the file has reached the largest size allowed (EFBIG).
+bool LastWriteFoundNoRoom();
+// The system's own words for why the last open or create of a file failed ("Input/output
+// error"); "" when none failed yet.
+std::string LastOpenErrorText();
 // Closes and releases the lock; the handle becomes closed. Closing a closed handle does nothing.
 void CloseFile(FileHandle& handle);
 int DeleteFile(const std::string& path);
+// A name beside `path` for a temporary file that no other running program uses (the process
+// id is part of it).
+std::string TemporaryNameFor(const std::string& path);
+// Puts the complete file at `temporary` in place under `path`, only when nothing stands at
+// `path` (80 then, both names untouched), and makes the new name survive a power loss (the
+// directory is synced). A half-made file never stands at `path`.
+int MoveNewFileIntoPlace(const std::string& temporary, const std::string& path);
 bool FileExists(const std::string& path);  // a directory search that admits every entry
 
 // DOS date-time stamps of files: the modification time, local, packed (two-second steps).

@@ -59,10 +59,32 @@ std::string DirectoryOnPath(const std::string& name, const std::string& path) {
     return {};
 }
 
+std::string PortableCopyRefusal(const std::string& executableDir) {
+    const std::string dir = WithSlash(executableDir);
+    struct stat file {}, folder {};
+    if (dir.empty() || ::lstat((dir + "QUIRLS.DAT").c_str(), &file) != 0) return {};
+    const std::string name = dir + "QUIRLS.DAT";
+    const uid_t user = ::geteuid();
+    // Anyone who can write the file, or replace it in its directory, could change the notes
+    // or read what the program writes next.
+    if (!S_ISREG(file.st_mode)) return name + " is not used: it is not a plain file.";
+    if (file.st_uid != user) return name + " is not used: it belongs to another user.";
+    if (file.st_mode & (S_IWGRP | S_IWOTH)) return name + " is not used: other users can write it.";
+    if (::stat(dir.c_str(), &folder) != 0) return name + " is not used: its directory cannot be read.";
+    if (folder.st_uid != user) return name + " is not used: its directory belongs to another user.";
+    if (folder.st_mode & (S_IWGRP | S_IWOTH)) return name + " is not used: other users can write its directory.";
+    return {};
+}
+
 std::string ProgramDirFor(const std::string& executableDir, const std::string& xdgDataHome,
-                          const std::string& home) {
+                          const std::string& home, std::string* refusal) {
     std::string exeDir = WithSlash(executableDir);
-    if (!exeDir.empty() && FileExists(exeDir + "QUIRLS.DAT")) return exeDir;
+    if (refusal) refusal->clear();
+    if (!exeDir.empty() && FileExists(exeDir + "QUIRLS.DAT")) {
+        std::string why = PortableCopyRefusal(exeDir);
+        if (why.empty()) return exeDir;
+        if (refusal) *refusal = why;
+    }
     std::string base;
     if (!xdgDataHome.empty() && xdgDataHome[0] == '/') base = WithSlash(xdgDataHome);
     else if (!home.empty()) base = WithSlash(home) + ".local/share/";
@@ -72,9 +94,9 @@ std::string ProgramDirFor(const std::string& executableDir, const std::string& x
     return dir;
 }
 
-std::string FindProgramDir() {
+std::string FindProgramDir(std::string* refusal) {
     return ProgramDirFor(DirectoryOf(ExecutablePath()), GetEnvironment("XDG_DATA_HOME"),
-                         GetEnvironment("HOME"));
+                         GetEnvironment("HOME"), refusal);
 }
 
 std::vector<std::string> CompanionDirs(const std::string& programDir, const std::string& executableDir) {

@@ -1,7 +1,8 @@
 // ProgramDir: where the data file, the help file, the samples and "todo.txt" live.
 //
 // The rule, shared by every program of the system:
-//  1. the directory of the executable, when it already holds QUIRLS.DAT (a portable copy);
+//  1. the directory of the executable, when it already holds QUIRLS.DAT (a portable copy) and
+//     both belong to the user and cannot be written by group or others;
 //  2. otherwise $XDG_DATA_HOME/quirls, else ~/.local/share/quirls, created with mode 0700.
 // QUIRLS.HLP and SAMPLES.DAT are looked for in ProgramDir, then beside the executable, then
 // in <prefix>/share/quirls (the executable's ../share/quirls). Every directory returned
@@ -23,12 +24,17 @@ bool IsExecutableFile(const std::string& path);
 // the answer does not depend on the current directory.
 std::string DirectoryOnPath(const std::string& name, const std::string& path);
 
+// Why the QUIRLS.DAT beside the executable in `executableDir` may not be used (not a plain
+// file, another user's, or writable by group or others, itself or its directory); "" when it
+// may, or when there is none.
+std::string PortableCopyRefusal(const std::string& executableDir);
 // The ProgramDir rule for a given executable directory and environment values (empty when
 // unset); creates the data directory when rule 2 applies. "" when no directory can be made.
+// A portable copy that is refused leaves the reason in `refusal` (cleared otherwise).
 std::string ProgramDirFor(const std::string& executableDir, const std::string& xdgDataHome,
-                          const std::string& home);
+                          const std::string& home, std::string* refusal = nullptr);
 // The rule for the running program and the real environment.
-std::string FindProgramDir();
+std::string FindProgramDir(std::string* refusal = nullptr);
 
 // The places a companion file is looked for, in order, for a program directory and an
 // executable directory (duplicates removed).

@@ -37,6 +37,7 @@ protected:
             WriteBlockAt(bytes.data(), DataFileSize(), 4, BlockTypeBody);
         }
         for (auto it = positions.rbegin(); it != positions.rend(); ++it) FreeBlock(*it);
+        FlushDataFile();   // the commit puts the noted blocks on the chain
         return positions;
     }
     std::vector<std::int32_t> Chain() {
@@ -94,7 +95,8 @@ TEST_F(BlockFileTest, NewFileLayoutAndSettingsAlternateBetweenTwoBlocks) {
 }
 
 // A data file is only ever made where none is: a file that is there (one that could not be
-// opened for some other reason, or a link placed under the name) is never emptied.
+// opened for some other reason, or a link placed under the name) is never emptied. It is
+// made under a temporary name and moved into place whole, so no temporary stays behind.
 TEST_F(BlockFileTest, ANewDataFileIsNeverMadeOverOneThatIsThere) {
     CreateAndOpen();
     CloseDataFile();
@@ -102,15 +104,15 @@ TEST_F(BlockFileTest, ANewDataFileIsNeverMadeOverOneThatIsThere) {
     ASSERT_EQ(symlink(Path("elsewhere").c_str(), Path("LINK.DAT").c_str()), 0);
     for (const std::string& name : {file_, Path("LINK.DAT")}) {
         SCOPED_TRACE(name);
-        try {
-            CreateDataFile(name);
-            ADD_FAILURE() << "created";
-        } catch (const FatalError& fatal) {
-            EXPECT_EQ(std::string(fatal.what()), "Cannot create " + name);
-        }
+        CreateDataFile(name);
     }
     EXPECT_EQ(ReadAll(file_), before);
     EXPECT_FALSE(FileExists(Path("elsewhere")));
+    std::vector<DirEntry> entries;
+    ASSERT_EQ(FindFiles(Path("*"), AttrAny, entries), DosOk);
+    std::vector<std::string> names;
+    for (const DirEntry& e : entries) names.push_back(e.name);
+    EXPECT_EQ(names.size(), 4u) << ::testing::PrintToString(names);   // ., .., the file and the link
 }
 
 TEST_F(BlockFileTest, FreeBlockAtZeroChangesNothing) {
@@ -323,6 +325,7 @@ TEST_F(BlockFileTest, AFreedBlockIsJoinedWithTheHeadOfTheChainWhenTheyAreNeighbo
         }
         WriteBlockAt("keep", DataFileSize(), 4, BlockTypeBody);
         for (int i : c.freeOrder) FreeBlock(at[static_cast<std::size_t>(i)]);
+        FlushDataFile();
         std::vector<std::int32_t> want, capacities;
         for (int i : c.chain) want.push_back(at[static_cast<std::size_t>(i)]);
         EXPECT_EQ(Chain(), want);
@@ -356,6 +359,7 @@ TEST_F(BlockFileTest, AHeadThatIsNoSoundFreeBlockIsNeverJoined) {
     Data.Header.FreeHead = b;
     WriteHeaderBlock();
     FreeBlock(a);
+    FlushDataFile();
     EXPECT_EQ(Data.Header.FreeHead, a);
     EXPECT_EQ(ReadBlockHeader(a).Capacity, 100);
     EXPECT_EQ(ReadBlockHeader(b).BlockType, BlockTypeBody);
@@ -383,6 +387,8 @@ TEST_F(BlockFileTest, FreedBlockIsReusedByTheNextRecordAndKeepsItsCapacity) {
     std::int32_t a = 0, b = 0;
     AllocWriteBlock(big.data(), a, 200, BlockTypeBody);
     FreeBlock(a);
+    EXPECT_EQ(Data.Header.FreeHead, 0);   // noted; on the chain from the commit on
+    FlushDataFile();
     EXPECT_EQ(Data.Header.FreeHead, a);
     AllocWriteBlock(small.data(), b, 100, BlockTypeBody);
     EXPECT_EQ(b, a);
@@ -467,6 +473,7 @@ TEST_F(BlockFileTest, HeaderWrittenAtTheCachedPositionReadsBackNew) {
     EXPECT_EQ(h.Capacity, 300);
     // And the split of a cached free block updates the cache too.
     FreeBlock(pos);
+    FlushDataFile();
     EXPECT_EQ(ReadBlockHeader(pos).BlockType, BlockTypeFree);
     std::int32_t carved = FindFreeBlock(10);
     EXPECT_EQ(carved, pos + 300 - 10);
@@ -567,6 +574,7 @@ TEST_F(BlockFileTest, LargeWriterBlockAndTheCacheMatchTheFile) {
     std::int32_t freed = 0;
     AllocWriteBlock(record.data(), freed, 300, BlockTypeBody);
     FreeBlock(freed);
+    FlushDataFile();
     EXPECT_EQ(ReadBlockHeader(freed).BlockType, BlockTypeFree);
     std::int32_t reused = 0;
     BlockWriter again;

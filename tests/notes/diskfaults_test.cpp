@@ -2,7 +2,8 @@
 // that fails (injected through the file calls of the platform layer). Each gives the message
 // the program names for it, and the data file left behind opens and passes the layout check
 // holding every quirl saved before the fault; the quirl being saved is there whole or not at
-// all.
+// all. A disk with no room for a save is no fatal error: "Ran out of disk space!", the file
+// as before, the text still in the editor to be saved once there is room.
 #include <cerrno>
 #include <optional>
 #include <set>
@@ -145,18 +146,43 @@ TEST_F(DiskFaultTest, EveryWriteThatFailsLeavesTheFileAsBeforeOrAsAfter) {
         ASSERT_GT(writes, 0);
         EXPECT_EQ(Reopened(), c.after);
 
+        int roomWarnings = 0;
         for (int error : {ENOSPC, EIO}) {
             for (int passing = 0; passing < writes; ++passing) {
                 SCOPED_TRACE("write " + std::to_string(passing + 1) + " of " + std::to_string(writes) + " fails, errno " +
                              std::to_string(error));
                 Restore(start.bytes);
-                const std::string fatal =
-                    RunWatched([&](FileFaults& f) { f.FailWrites(error, passing); }, [&] { c.run(*this, start); });
-                EXPECT_EQ(fatal, "I/O error on the data file: write");
+                std::string fatal;
+                {
+                    FileFaults faults("QUIRLS.DAT");
+                    fatal = RunWatched([&](FileFaults& f) { f.FailWrites(error, passing); }, [&] { c.run(*this, start); },
+                                       &faults);
+                    if (fatal.empty()) {
+                        // Only a disk without room ends an operation short of fatal; the new
+                        // blocks it had written are gone, and the text waits in the editor.
+                        ++roomWarnings;
+                        EXPECT_EQ(error, ENOSPC);
+                        EXPECT_EQ(Warnings(), std::vector<std::string>{"Ran out of disk space!"});
+                        EXPECT_TRUE(editor.IsChanged());
+                        faults.Heal();
+                        SaveQuirlCommand();
+                    }
+                }
+                if (!fatal.empty()) {
+                    EXPECT_EQ(fatal, "I/O error on the data file: write");
+                }
                 const Texts texts = Reopened();
-                EXPECT_TRUE(texts == Before || texts == c.after) << ::testing::PrintToString(texts);
+                if (fatal.empty()) {
+                    EXPECT_EQ(texts, c.after);   // saved at the second try
+                } else {
+                    EXPECT_TRUE(texts == Before || texts == c.after) << ::testing::PrintToString(texts);
+                }
             }
         }
+        // A save or update runs out of room while it writes its new blocks; a delete needs
+        // none (its writes are in place, where only a failing disk can fail them).
+        const bool saves = c.after.size() >= Before.size();
+        EXPECT_EQ(roomWarnings > 0, saves) << roomWarnings;
     }
 }
 
@@ -253,6 +279,7 @@ TEST_F(ImportFaultTest, ADiskFillingUpStopsTheImportWithRanOutOfDiskSpace) {
         faults.Adopt(Data.File.fd, file);
         faults.SetFreeSpace(10240 + 6000, /*shrinks=*/true);
         EXPECT_TRUE(ImportMatchingFiles(TextFromPath(path), Text("~"), false, true));
+        FlushDataFile();   // as the import command does after it
     }
     // The save that took the room below the reserve warned of it; the import stopped there.
     EXPECT_EQ(Warnings(), (std::vector<std::string>{"Disk space low!", "Ran out of disk space!"}));
@@ -269,7 +296,13 @@ TEST_F(ImportFaultTest, AFullDiskDuringAnImportKeepsEveryQuirlImportedBefore) {
     AbandonDataFile();
     const std::vector<std::uint8_t> snapshot = ReadAll(file);
     Restore(snapshot);
-    auto import = [&] { ImportMatchingFiles(TextFromPath(path), Text("~"), false, true); };
+    // Every quirl is committed as it is saved, so that each one saved before the fault must
+    // be in the file afterwards.
+    SetImportQuirlsPerCommit(1);
+    auto import = [&] {
+        ImportMatchingFiles(TextFromPath(path), Text("~"), false, true);
+        FlushDataFile();
+    };
     int writes = 0;
     {
         FileFaults counted("QUIRLS.DAT");
@@ -281,11 +314,20 @@ TEST_F(ImportFaultTest, AFullDiskDuringAnImportKeepsEveryQuirlImportedBefore) {
     ASSERT_EQ(imported, 12u);
 
     std::size_t previous = 0;
+    int roomWarnings = 0;
     for (int passing = 0; passing < writes; ++passing) {
         SCOPED_TRACE("write " + std::to_string(passing + 1) + " of " + std::to_string(writes) + " fails");
         Restore(snapshot);
-        EXPECT_EQ(RunWatched([&](FileFaults& f) { f.FailWrites(ENOSPC, passing); }, import),
-                  "I/O error on the data file: write");
+        const std::string fatal = RunWatched([&](FileFaults& f) { f.FailWrites(ENOSPC, passing); }, import);
+        if (fatal.empty()) {
+            // The save that found no room ended the import; its quirl is still in the New
+            // record, every one before it in the file.
+            ++roomWarnings;
+            EXPECT_EQ(Warnings(), std::vector<std::string>{"Ran out of disk space!"});
+            EXPECT_FALSE(editor.IsBlank());
+        } else {
+            EXPECT_EQ(fatal, "I/O error on the data file: write");
+        }
         const Texts texts = Reopened();
         ASSERT_TRUE(IsPrefixImport(texts, imported)) << ::testing::PrintToString(texts);
         // The later the disk fills, the more quirls were saved before it did.
@@ -294,6 +336,8 @@ TEST_F(ImportFaultTest, AFullDiskDuringAnImportKeepsEveryQuirlImportedBefore) {
         previous = imported;
     }
     EXPECT_GT(previous, 0u);
+    EXPECT_GT(roomWarnings, 0);
+    SetImportQuirlsPerCommit(0);
 }
 
 }  // namespace

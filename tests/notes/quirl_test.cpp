@@ -81,6 +81,7 @@ TEST_F(QuirlStorage, NewestFirstAndDeleteRelinks) {
 
     QuirlRecord rb = ReadQuirlRecord(b);
     DeleteQuirl(b);
+    FlushDataFile();   // the commit frees what the delete let go of
     EXPECT_EQ(ListOrder(), (std::vector<std::int32_t>{c, a}));
     EXPECT_EQ(ReadQuirlRecord(c).NextQuirl, a);
     EXPECT_EQ(Settings.QuirlCount, 2);
@@ -224,6 +225,7 @@ TEST_F(QuirlStorage, UpdateRewritesOnlyWhatChanged) {
     // Unchanged text: a new settings block, the old one freed, body and word list kept.
     SetClock(2026, 3, 16, 8, 0);
     UpdateQuirl(q);
+    FlushDataFile();
     QuirlRecord after = ReadQuirlRecord(q);
     EXPECT_EQ(after.BodyPos, before.BodyPos);
     EXPECT_EQ(after.IndexPos, before.IndexPos);
@@ -236,6 +238,7 @@ TEST_F(QuirlStorage, UpdateRewritesOnlyWhatChanged) {
     // Changed text: a new body and word list, the old ones freed.
     editor.SetText(Lines({"other words"}));
     UpdateQuirl(q);
+    FlushDataFile();
     QuirlRecord changed = ReadQuirlRecord(q);
     EXPECT_NE(changed.BodyPos, after.BodyPos);
     EXPECT_NE(changed.IndexPos, after.IndexPos);
@@ -248,6 +251,7 @@ TEST_F(QuirlStorage, UpdateRewritesOnlyWhatChanged) {
     // Unindexed: the word list is freed and IndexPos is 0, even with the text unchanged.
     CurrentQuirlSettings.Unindexed = 1;
     UpdateQuirl(q);
+    FlushDataFile();
     QuirlRecord unindexed = ReadQuirlRecord(q);
     EXPECT_EQ(unindexed.IndexPos, 0);
     EXPECT_EQ(ReadBlockHeader(changed.IndexPos).BlockType, BlockTypeFree);
