@@ -18,6 +18,11 @@
 
 namespace quirls {
 
+namespace {
+// How many deletes of "Delete all quirls in group" share one commit.
+constexpr int DeletesPerCommit = 32;
+}  // namespace
+
 Group::~Group() { ReleaseHeap(titleBytes_); }
 
 Group& Group::operator=(Group&& other) noexcept {
@@ -327,6 +332,7 @@ void Group::DeleteAllInGroup() {
     GoToMember(1);
     bool escaped = false;
     std::int32_t previous = 0;
+    int uncommitted = 0;   // deletes since the last commit
     while (MemberCount() > 0 && groupMode_ && currentIndex_ != 0) {
         const std::int32_t shown = members_[currentIndex_ - 1].Position;
         if (shown == previous) break;   // no progress
@@ -352,6 +358,12 @@ void Group::DeleteAllInGroup() {
             CurrentQuirlSettings.Flags &= static_cast<std::uint8_t>(~ProtectedFlag);
         }
         DeleteCurrent(false);
+        // Committed every few deletes: the blocks let go of go to the free chain, and a stop
+        // leaves at most those few still in the file or their room unused.
+        if (++uncommitted >= DeletesPerCommit) {
+            FlushDataFile();
+            uncommitted = 0;
+        }
     }
     if (escaped) ReportWarning("Keyboard ESC abort!");
     UpdateStatus();
