@@ -5,6 +5,7 @@
 #include "datafile/blockfile.h"
 #include "datafile/settings.h"
 #include "notes/group.h"
+#include "notes/quirl.h"
 #include "platform/clock.h"
 #include "platform/commandline.h"
 #include "platform/country.h"
@@ -100,9 +101,12 @@ StartRequest ReadCommandLine(const std::vector<std::string>& parameters) {
 
 bool LocateProgramFiles() {
     ProgramPath = ExecutablePath();
-    ProgramDir = FindProgramDir();
+    std::string refusal;
+    ProgramDir = FindProgramDir(&refusal);
     ProgramDrive = 0;
     if (ProgramDir.empty()) return false;
+    // A copy beside the program that others could change is not used, and the user is told.
+    if (!refusal.empty()) ReportWarning(TextFromPath(refusal + " The data file in " + ProgramDir + " is used."));
     DataFileName = ProgramDir + "QUIRLS.DAT";
     HelpFilePath = FindCompanionFile(ProgramDir, DirectoryOf(ProgramPath), "QUIRLS.HLP");
     if (HelpFilePath.empty()) HelpFilePath = ProgramDir + "QUIRLS.HLP";
@@ -113,7 +117,10 @@ int CopyDataFile(const std::string& source, const std::string& destination) {
     FileHandle in, out;
     int error = OpenFile(source, OpenMode::ReadOnly, in);
     if (error != DosOk) return error;
-    error = CreateNewFile(destination, out, 0600);
+    // Copied under a temporary name and moved into place whole: a half-made copy never
+    // stands at the data file's name.
+    const std::string temporary = TemporaryNameFor(destination);
+    error = CreateNewFile(temporary, out, 0600);
     if (error != DosOk) {
         CloseFile(in);
         return error;
@@ -127,9 +134,12 @@ int CopyDataFile(const std::string& source, const std::string& destination) {
     }
     std::uint32_t stamp = 0;
     if (error == DosOk) error = GetFileStamp(in, stamp);
+    if (error == DosOk) error = CommitFile(out);
     CloseFile(in);
     CloseFile(out);
-    if (error == DosOk) error = SetFileStamp(destination, stamp);
+    if (error == DosOk) error = SetFileStamp(temporary, stamp);
+    if (error == DosOk) error = MoveNewFileIntoPlace(temporary, destination);
+    if (error != DosOk) DeleteFile(temporary);
     return error;
 }
 
@@ -144,7 +154,22 @@ void ReplaceSampleStub(const std::string& dataFile, const std::string& samples) 
     if (!samples.empty() && FileExists(samples)) CopyDataFile(samples, dataFile);
 }
 
+namespace {
+
+// The length of a file, -1 when it cannot be opened for reading.
+std::int64_t FileLength(const std::string& path) {
+    FileHandle file;
+    if (OpenFile(path, OpenMode::ReadOnly, file) != DosOk) return -1;
+    const std::int64_t size = FileSize(file);
+    CloseFile(file);
+    return size;
+}
+
+}  // namespace
+
 bool OpenOrCreateDataFile(const std::string& dataFile) {
+    // A data file of no bytes is what a first start that stopped early left: none at all.
+    if (FileLength(dataFile) == 0) DeleteFile(dataFile);
     int error = OpenDataFile(dataFile);
     if (error == DosAccessDenied) {
         // Under a multitasker the holder is likely a monitor in another window: give it
@@ -158,6 +183,12 @@ bool OpenOrCreateDataFile(const std::string& dataFile) {
         }
     }
     if (error == DosOk) return true;
+    // A new file only where there is none: any other failure (a failing disk, no memory, a
+    // name that is not a file) is told as it is, and the file is left alone.
+    if (error != DosFileNotFound) {
+        ConsoleLine("Error while attempting to open data file " + dataFile + ": " + LastOpenErrorText());
+        return false;
+    }
     CreateDataFile(dataFile);
     if (OpenDataFile(dataFile) != DosOk) {
         ConsoleLine("Error while attempting to open new data file as " + dataFile);
@@ -279,6 +310,8 @@ int RunQuirls(const std::vector<std::string>& parameters) {
     SetHelpFile(TextFromPath(HelpFilePath));
     ReplaceSampleStub(DataFileName, FindCompanionFile(ProgramDir, DirectoryOf(ProgramPath), "SAMPLES.DAT"));
     if (!OpenOrCreateDataFile(DataFileName)) return ExitRefused;
+    // The counter may lag the newest quirl after a stop before it reached the file.
+    RaiseNextSerial();
 
     // The DOS screen saved at start is the terminal's alternate screen, entered here and
     // left at shutdown.

@@ -35,18 +35,20 @@ StartRequest ReadCommandLine(const std::vector<std::string>& parameters);
 // directory can be found or made (the program then ends).
 bool LocateProgramFiles();
 
-// Copies a file byte for byte (32,767-byte pieces; the copy is created 0600, and only where
-// no file is: 80 when one is) and gives it the source's date-time stamp. 0, or the DOS error
-// code of the first failure (255 for a short write).
+// Copies a file byte for byte (32,767-byte pieces) under a temporary name, gives it the
+// source's date-time stamp and moves it into place complete (0600, and only where no file is:
+// 80 when one is). 0, or the DOS error code of the first failure (255 for a short write).
 int CopyDataFile(const std::string& source, const std::string& destination);
 
 // The 59-byte rule: a data file of exactly 59 bytes is deleted and replaced by the samples
 // when `samples` names an existing file. Any other length is left alone.
 void ReplaceSampleStub(const std::string& dataFile, const std::string& samples);
 
-// Opens the data file, creating it when it does not exist. False when the program must end
-// (a refusal, exit code 1): the file is held by another program after the retry ("Access to ...
-// denied!"), or a new file cannot be opened.
+// Opens the data file, creating it when it does not exist (a file of no bytes counts as
+// none). False when the program must end (a refusal, exit code 1): the file is held by another program
+// after the retry ("Access to ... denied!"), it cannot be opened for another reason ("Error
+// while attempting to open data file NAME: " and the system's words; the file is left as it
+// is), or a new file cannot be opened.
 bool OpenOrCreateDataFile(const std::string& dataFile);
 
 // "Colors:" 0 forces mono, 1 colour, 2 keeps what was detected.

@@ -115,6 +115,23 @@ TEST_F(BlockFileTest, ANewDataFileIsNeverMadeOverOneThatIsThere) {
     EXPECT_EQ(names.size(), 4u) << ::testing::PrintToString(names);   // ., .., the file and the link
 }
 
+// A header position of -1 is the empty header cache's own position: it must not pass for a
+// cached block. The open stops with the fatal message and writes nothing.
+TEST_F(BlockFileTest, AHeaderPositionOfMinusOneIsFatalWithNothingWritten) {
+    CreateDataFile(file_);
+    std::vector<std::uint8_t> bytes = ReadAll(file_);
+    for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = 0xFF;
+    WriteAll(file_, bytes);
+    try {
+        OpenDataFile(file_);
+        ADD_FAILURE() << "opened";
+    } catch (const FatalError& fatal) {
+        EXPECT_EQ(std::string(fatal.what()), "File corrupted: FIDNEG");
+    }
+    AbandonDataFile();
+    EXPECT_EQ(ReadAll(file_), bytes);
+}
+
 TEST_F(BlockFileTest, FreeBlockAtZeroChangesNothing) {
     CreateAndOpen();
     auto before = ReadAll(file_);

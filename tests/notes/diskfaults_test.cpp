@@ -5,6 +5,7 @@
 // all. A disk with no room for a save is no fatal error: "Ran out of disk space!", the file
 // as before, the text still in the editor to be saved once there is room.
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -246,6 +247,53 @@ TEST_F(DiskFaultTest, DiskSpaceLowWarnsAfterTheSave) {
         SaveNew(Lines({"saved", std::to_string(c.free).c_str()}));
         EXPECT_EQ(Warnings(), c.warned ? std::vector<std::string>{"Disk space low!"} : std::vector<std::string>{});
         EXPECT_EQ(Joined(Lines({"saved", std::to_string(c.free).c_str()})), Reopened().front());
+    }
+}
+
+// An export that runs out of room stops after the last complete quirl: the file is cut back
+// to it and the warning says how many of the group were written.
+TEST_F(DiskFaultTest, AnExportThatRunsOutOfRoomEndsAfterTheLastCompleteQuirl) {
+    for (int i = 1; i <= 5; ++i) {
+        std::vector<Text> lines{Text(("quirl " + std::to_string(i)).c_str())};
+        for (int l = 0; l < 30; ++l) lines.push_back(Text(150, static_cast<char>('a' + l % 26)));
+        SaveNew(lines);
+    }
+    ASSERT_EQ(TheGroup().MemberCount(), 5u);
+    ASSERT_TRUE(WriteGroupFile(Path("whole.txt"), Text("~"), false));
+    const std::vector<std::uint8_t> wholeBytes = ReadAll(Path("whole.txt"));
+    const std::string whole(wholeBytes.begin(), wholeBytes.end());
+    int writes = 0;
+    {
+        FileFaults counted("out.txt");
+        ASSERT_TRUE(WriteGroupFile(Path("out.txt"), Text("~"), false));
+        writes = counted.writes;
+    }
+    ASSERT_GE(writes, 5);   // a quirl is larger than the export's buffer: some writes end inside one
+    for (int passing = 0; passing < writes; ++passing) {
+        for (std::size_t torn : {std::size_t{0}, std::size_t{700}}) {
+            SCOPED_TRACE("write " + std::to_string(passing + 1) + " fails, " + std::to_string(torn) + " bytes torn");
+            std::filesystem::remove(Path("out.txt"));
+            Warnings().clear();
+            {
+                FileFaults faults("out.txt");
+                faults.FailWrites(ENOSPC, passing, torn);
+                EXPECT_TRUE(WriteGroupFile(Path("out.txt"), Text("~"), false));
+            }
+            const std::vector<std::uint8_t> bytes = ReadAll(Path("out.txt"));
+            const std::string text(bytes.begin(), bytes.end());
+            EXPECT_EQ(whole.substr(0, text.size()), text);
+            EXPECT_TRUE(text.empty() || (text.size() >= 2 && text.compare(text.size() - 2, 2, "~\n") == 0));
+            std::size_t quirls = 0;
+            for (std::size_t at = text.find("\n~\n"); at != std::string::npos; at = text.find("\n~\n", at + 1)) ++quirls;
+            if (text == whole) {
+                // The write cut short was the last one, and it got all its bytes in.
+                EXPECT_EQ(Warnings(), std::vector<std::string>{});
+                continue;
+            }
+            EXPECT_LT(quirls, 5u);
+            EXPECT_EQ(Warnings(), std::vector<std::string>{"Ran out of disk space! " + std::to_string(quirls) +
+                                                           " of 5 quirls exported."});
+        }
     }
 }
 

@@ -70,6 +70,79 @@ TEST_F(QuirlStorage, SerialsCountUpAndAreNeverReused) {
     EXPECT_EQ(Settings.NextSerial, 4);
 }
 
+// The counters reach the file with the commit that changes them: a program killed after it
+// (no close) leaves the next start a NextSerial that no quirl has had, deleted ones included.
+TEST_F(QuirlStorage, CountersReachTheFileWithEveryCommit) {
+    SaveNew(Lines({"one"}));
+    SaveNew(Lines({"two"}));
+    const std::int32_t three = SaveNew(Lines({"three"}));
+    DeleteQuirl(three);   // the newest: no quirl left holds serial 3
+    FlushDataFile();
+    AbandonDataFile();    // killed
+    ASSERT_EQ(OpenDataFile(file), 0);
+    EXPECT_EQ(Settings.NextSerial, 4);
+    EXPECT_EQ(Settings.QuirlCount, 2);
+    EXPECT_EQ(ReadQuirlRecord(SaveNew(Lines({"four"}))).Serial, 4);
+}
+
+// A NextSerial behind the newest quirl (a stop before the counter reached the file, as files
+// of older versions were left) is raised above it at the start and before every save.
+TEST_F(QuirlStorage, NextSerialIsRaisedAboveTheNewestQuirl) {
+    for (const char* text : {"a", "b", "c", "d", "e"}) SaveNew(Lines({text}));
+    Settings.NextSerial = 2;
+    FlushDataFile();
+    AbandonDataFile();
+    ASSERT_EQ(OpenDataFile(file), 0);
+    EXPECT_EQ(Settings.NextSerial, 2);
+    RaiseNextSerial();
+    EXPECT_EQ(Settings.NextSerial, 6);
+    Settings.NextSerial = 3;
+    EXPECT_EQ(ReadQuirlRecord(SaveNew(Lines({"f"}))).Serial, 6);
+    EXPECT_EQ(Settings.NextSerial, 7);
+}
+
+// A counter at the largest number it holds is a damaged file: the save or delete that would
+// carry it further stops with the fatal message before anything is written.
+TEST_F(QuirlStorage, CountersAtTheirLimitAreFatalWithNothingWritten) {
+    const std::int32_t first = SaveNew(Lines({"kept"}));
+    const struct {
+        const char* name;
+        std::int32_t nextSerial, quirlCount;
+        bool del;
+        const char* fatal;
+    } cases[] = {
+        {"NextSerial at 2^31-1, a save", 2147483647, 1, false, "File corrupted: SERIAL"},
+        {"QuirlCount at 2^31-1, a save", 2, 2147483647, false, "File corrupted: COUNT"},
+        {"QuirlCount at -2^31, a delete", 2, -2147483647 - 1, true, "File corrupted: COUNT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetGroup();
+        Settings.NextSerial = c.nextSerial;
+        Settings.QuirlCount = c.quirlCount;
+        FlushDataFile();
+        AbandonDataFile();
+        const std::vector<std::uint8_t> before = ReadAll(file);
+        ASSERT_EQ(OpenDataFile(file), 0);
+        std::string fatal;
+        try {
+            if (c.del) {
+                TheGroup().AddMember(first);
+                TheGroup().GoToMember(1);
+                DeleteQuirlCommand();
+            } else {
+                SaveNew(Lines({"one more"}));
+            }
+        } catch (const FatalError& e) {
+            fatal = e.what();
+        }
+        EXPECT_EQ(fatal, c.fatal);
+        AbandonDataFile();
+        EXPECT_EQ(ReadAll(file), before);
+        ASSERT_EQ(OpenDataFile(file), 0);
+    }
+}
+
 TEST_F(QuirlStorage, NewestFirstAndDeleteRelinks) {
     std::int32_t a = SaveNew(Lines({"A"}));
     std::int32_t b = SaveNew(Lines({"B"}));

@@ -332,6 +332,88 @@ TEST_F(FileServiceTest, ProgramDirRule) {
     EXPECT_EQ(ProgramDirFor(exeDir, xdg, Path("home")), exeDir + "/");
 }
 
+// A portable copy is used only when nobody but its user can change it or what stands
+// beside it; otherwise the reason is given and the XDG directory is used.
+TEST_F(FileServiceTest, PlantedPortableCopyIsUsedOnlyWhenPrivate) {
+    const std::string exeDir = Path("bin"), xdg = Path("xdg");
+    const struct {
+        const char* name;
+        unsigned dirMode, fileMode;
+        bool link;          // QUIRLS.DAT a symbolic link to a private file
+        const char* why;    // "" when the copy is used
+    } cases[] = {
+        {"private", 0755, 0600, false, ""},
+        {"readable by all", 0755, 0644, false, ""},
+        {"file writable by the group", 0755, 0660, false, "other users can write it"},
+        {"file writable by all", 0755, 0606, false, "other users can write it"},
+        {"directory writable by the group", 0775, 0600, false, "other users can write its directory"},
+        {"directory like /tmp", 01777, 0600, false, "other users can write its directory"},
+        {"a link", 0755, 0600, true, "it is not a plain file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(exeDir);
+        std::filesystem::create_directories(exeDir);
+        const std::string copy = exeDir + "/QUIRLS.DAT";
+        if (c.link) {
+            Touch("private.dat");
+            ASSERT_EQ(chmod(Path("private.dat").c_str(), 0600), 0);
+            ASSERT_EQ(symlink(Path("private.dat").c_str(), copy.c_str()), 0);
+        } else {
+            Touch("bin/QUIRLS.DAT");
+            ASSERT_EQ(chmod(copy.c_str(), c.fileMode), 0);
+        }
+        ASSERT_EQ(chmod(exeDir.c_str(), c.dirMode), 0);
+        std::string refusal = "not cleared";
+        const std::string dir = ProgramDirFor(exeDir, xdg, Path("home"), &refusal);
+        if (*c.why == '\0') {
+            EXPECT_EQ(dir, exeDir + "/");
+            EXPECT_EQ(refusal, "");
+        } else {
+            EXPECT_EQ(dir, xdg + "/quirls/");
+            EXPECT_EQ(refusal, copy + " is not used: " + c.why + ".");
+        }
+    }
+    // (A copy that belongs to another user is refused the same way; making one needs root.)
+}
+
+// Whatever the umask, a file the program makes can be read and written by its user alone;
+// a file that is there keeps its mode. A file moved into place never replaces one.
+TEST_F(FileServiceTest, FilesMadeArePrivateWhateverTheUmask) {
+    const mode_t saved = umask(0);
+    auto mode = [&](const std::string& name) {
+        struct stat st {};
+        stat(Path(name).c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    FileHandle a, b, c, d;
+    bool created = false;
+    ASSERT_EQ(CreateNewFile(Path("new.txt"), a), DosOk);
+    ASSERT_EQ(CreateFile(Path("made.txt"), b), DosOk);
+    ASSERT_EQ(OpenForAppend(Path("todo.txt"), c, created), DosOk);
+    EXPECT_TRUE(created);
+    Touch("there.txt", "kept");
+    ASSERT_EQ(chmod(Path("there.txt").c_str(), 0644), 0);
+    ASSERT_EQ(CreateFile(Path("there.txt"), d), DosOk);
+    for (FileHandle* h : {&a, &b, &c, &d}) CloseFile(*h);
+    umask(saved);
+    EXPECT_EQ(mode("new.txt"), 0600u);
+    EXPECT_EQ(mode("made.txt"), 0600u);
+    EXPECT_EQ(mode("todo.txt"), 0600u);
+    EXPECT_EQ(mode("there.txt"), 0644u);
+
+    Touch("temp.new", "new");
+    Touch("target", "old");
+    EXPECT_EQ(MoveNewFileIntoPlace(Path("temp.new"), Path("target")), DosFileExists);
+    std::ifstream target(Path("target"));
+    std::string held((std::istreambuf_iterator<char>(target)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(held, "old");
+    EXPECT_TRUE(FileExists(Path("temp.new")));
+    EXPECT_EQ(MoveNewFileIntoPlace(Path("temp.new"), Path("moved")), DosOk);
+    EXPECT_FALSE(FileExists(Path("temp.new")));
+    EXPECT_TRUE(FileExists(Path("moved")));
+}
+
 TEST_F(FileServiceTest, CompanionFilesAreLookedUpInOrder) {
     std::string programDir = Path("data") + "/";
     std::string exeDir = Path("prefix/bin") + "/";

@@ -3,16 +3,19 @@
 // quirls binary itself).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 
 #include "datafile/bytes.h"
 #include "tests/datafile/fixture.h"
+#include "tests/platform/filefaults.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "shell/startup.h"
@@ -123,6 +126,56 @@ TEST_F(StartupTest, OtherLengthsAreLeftAlone) {
     EXPECT_EQ(ReadAll(data_), sixty);
     // ... and opening the damaged file goes through the block layer.
     EXPECT_THROW(OpenOrCreateDataFile(data_), FatalError);
+}
+
+// Only a data file that is not there is made anew: an open that fails for any other reason
+// (a failing disk, memory, a loop of links) is a refusal that names it, with the file left
+// exactly as it was and nothing made beside it.
+TEST_F(StartupTest, AnOpenThatFailsForAnyOtherReasonLeavesTheFileAsItIs) {
+    CreateDataFile(data_);
+    ASSERT_EQ(OpenDataFile(data_), 0);
+    Settings.NextSerial = 3000;
+    CloseDataFile();
+    const auto before = ReadAll(data_);
+    const struct {
+        int error;
+        const char* text;
+    } cases[] = {{EIO, "Input/output error"}, {ENOMEM, "Cannot allocate memory"}, {ELOOP, "Too many levels of symbolic links"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string out;
+        bool opened = true;
+        {
+            FileFaults faults("QUIRLS.DAT");
+            faults.FailOpens(c.error);
+            ::testing::internal::CaptureStdout();
+            opened = OpenOrCreateDataFile(data_);
+            out = ::testing::internal::GetCapturedStdout();
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(Data.IsOpen);
+        EXPECT_EQ(out, "Error while attempting to open data file " + data_ + ": " + c.text + "\n");
+        EXPECT_EQ(ReadAll(data_), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+    }
+    ASSERT_TRUE(OpenOrCreateDataFile(data_));
+    EXPECT_EQ(Settings.NextSerial, 3000);
+}
+
+// A data file of no bytes (a first start that stopped before the file was made whole) is
+// no data file: a new one is made in its place, private whatever the umask.
+TEST_F(StartupTest, AnEmptyDataFileCountsAsNone) {
+    WriteAll(data_, {});
+    const mode_t saved = umask(0);
+    const bool opened = OpenOrCreateDataFile(data_);
+    umask(saved);
+    ASSERT_TRUE(opened);
+    CloseDataFile();
+    EXPECT_EQ(ReadAll(data_).size(), 1460u);
+    struct stat st {};
+    ASSERT_EQ(stat(data_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(StartupTest, CopyReportsAMissingSource) {
