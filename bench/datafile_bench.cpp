@@ -3,7 +3,11 @@
 //    same bytes;
 //  - a 64 KiB body read through BlockReader in 16-byte pieces against raw 16-byte reads;
 //  - a free-chain search over 4,999 blocks that never fits within the limit (the worst case);
+//  - commits in the order that keeps the file sound after any stop: a new block named by the
+//    header (as a save), and a block replaced with the old one freed (as an update), against
+//    one write and one sync of the same file, with the syncs each commit makes;
 //  - an open and close of the data file.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +29,11 @@ double MicrosPerCall(int calls, F&& f) {
     auto start = Clock::now();
     for (int i = 0; i < calls; ++i) f(i);
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void Line(const char* what, double us, double peer) {
@@ -78,18 +87,57 @@ int main() {
     });
     Line("64 KiB body through BlockReader in 16-byte gets", reader, rawBody);
 
-    // 4,999 free blocks of 100 bytes; a request of 200 fits none, so every step is taken.
+    // 4,999 free blocks of 100 bytes, each followed by one kept (so that none is joined with
+    // its neighbour); a request of 200 fits none, so every step is taken.
     std::vector<std::int32_t> blocks;
     for (int i = 0; i < 4999; ++i) {
-        std::int32_t pos = 0;
         std::int32_t at = DataFileSize();
         WriteBlockAt(body.data(), at, 100, BlockTypeBody);
-        pos = at;
-        blocks.push_back(pos);
+        blocks.push_back(at);
+        WriteBlockAt(body.data(), DataFileSize(), 4, BlockTypeBody);
     }
     for (std::int32_t p : blocks) FreeBlock(p);
+    FlushDataFile();
     double search = MicrosPerCall(20, [&](int) { FindFreeBlock(200); });
     std::printf("%-52s %9.2f us   (%d steps)\n", "free-chain search, 4,999 blocks, no fit", search, 4999);
+
+    // Commits, each timed alone (the median of 41), the syncs counted.
+    std::vector<double> saves, updates, raws;
+    std::int32_t kept = 0;
+    int saveSyncs = 0, updateSyncs = 0;
+    for (int i = 0; i < 41; ++i) {
+        auto start = Clock::now();
+        int before = Data.Syncs;
+        std::int32_t pos = 0;
+        AllocWriteBlock(record, pos, 26, BlockTypeQuirl);
+        Data.Header.LauncherPos = pos;
+        FlushDataFile();
+        saves.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        saveSyncs = Data.Syncs - before;
+
+        start = Clock::now();
+        before = Data.Syncs;
+        std::int32_t next = 0;
+        AllocWriteBlock(body.data(), next, 2000, BlockTypeBody);
+        FreeBlock(kept);
+        kept = next;
+        Data.Header.AppointmentsPos = next;
+        FlushDataFile();
+        updates.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        updateSyncs = Data.Syncs - before;
+
+        start = Clock::now();
+        WriteFileAt(Data.File, bodyPos + BlockHeaderSize, body.data(), 4);   // the same bytes again
+        CommitFile(Data.File);
+        raws.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    const double raw1 = Median(raws);
+    std::printf("%-52s %9.2f us   (one write + sync %8.2f us, ratio %.2f), %d syncs\n",
+                "commit of a new block named by the header", Median(saves), raw1, Median(saves) / raw1, saveSyncs);
+    std::printf("%-52s %9.2f us   (one write + sync %8.2f us, ratio %.2f), %d syncs\n",
+                "commit of a block replaced, the old one freed", Median(updates), raw1, Median(updates) / raw1,
+                updateSyncs);
+    Data.Header.LauncherPos = Data.Header.AppointmentsPos = 0;
     CloseDataFile();
 
     double cycle = MicrosPerCall(50, [&](int) {

@@ -1,7 +1,8 @@
 // The free chain after "Delete all": a data file of N quirls (default 65,535) is emptied
-// quirl by quirl, then a 2 KB quirl is saved and updated ten times. The peer is the same
-// save and updates in a data file that has never had a quirl deleted. Also printed: the
-// length of the free chain and the warnings the saves gave (there must be none).
+// quirl by quirl, committed every 1,024 deletes as the command does at most, then a 2 KB
+// quirl is saved and updated ten times, each committed as the commands do. The peer is the
+// same save and updates in a data file that has never had a quirl deleted. Also printed:
+// the length of the free chain and the warnings the saves gave (there must be none).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,11 +40,13 @@ double SaveAndUpdate(MemoryEditor& editor) {
     editor.SetText(TwoKilobytes(0));
     CurrentQuirlSettings.Init();
     std::int32_t position = SaveNewQuirl();
+    FlushDataFile();
     for (int round = 1; round <= 10; ++round) {
         std::int32_t serial = 0;
         LoadQuirl(position, serial);
         editor.SetText(TwoKilobytes(round));
         UpdateQuirl(position);
+        FlushDataFile();
     }
     return Seconds(start);
 }
@@ -70,7 +73,11 @@ int main(int argc, char** argv) {
     bench::GenerateDataFile(full, "", count);
     OpenDataFile(full);
     auto start = std::chrono::steady_clock::now();
-    while (Data.Header.FirstQuirl != 0) DeleteQuirl(Data.Header.FirstQuirl);
+    for (int deleted = 1; Data.Header.FirstQuirl != 0; ++deleted) {
+        DeleteQuirl(Data.Header.FirstQuirl);
+        if (deleted % 1024 == 0) FlushDataFile();
+    }
+    FlushDataFile();
     std::printf("delete all of %d quirls: %.3f s, free chain %d blocks\n", count, Seconds(start), ChainLength());
 
     MemoryEditor editor;

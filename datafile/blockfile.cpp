@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 #include "datafile/bytes.h"
 #include "datafile/settings.h"
@@ -281,7 +282,7 @@ bool InOneSector(std::int64_t at) { return at / 512 == (at + 3) / 512; }
 // Step 3 for one noted block: written as a free block in front of the chain (only
 // Data.Header.FreeHead changes in memory; the commit writes the header after a sync). The
 // block was let go of by links already on disk, so the disk reaches it from nowhere.
-void PutOnFreeChain(const DataFile::PendingFree& block, const std::vector<std::int32_t>& freedNow) {
+void PutOnFreeChain(const DataFile::PendingFree& block, const std::unordered_set<std::int32_t>& freedNow) {
     const std::int32_t position = block.Position;
     BlockHeader freed;
     freed.FID = position;
@@ -303,7 +304,7 @@ void PutOnFreeChain(const DataFile::PendingFree& block, const std::vector<std::i
             WriteHeaderAt(freed, link, sizeof link);
         } else if (static_cast<std::int64_t>(head.FID) + BlockHeaderSize + head.Capacity == position &&
                    (InOneSector(static_cast<std::int64_t>(head.FID) + 9) ||
-                    std::find(freedNow.begin(), freedNow.end(), head.FID) != freedNow.end())) {
+                    freedNow.count(head.FID) != 0)) {
             // The freed block follows the head: the head grows over it and stays first. A head
             // that the disk already shows is grown only when its Capacity cannot be torn.
             head.Capacity += BlockHeaderSize + freed.Capacity;
@@ -361,10 +362,11 @@ void Commit(bool freshSettings) {
         SyncNow();   // the links that let go of the noted blocks
         std::vector<DataFile::PendingFree> frees;
         frees.swap(Data.PendingFrees);
-        std::vector<std::int32_t> freedNow;
+        std::unordered_set<std::int32_t> freedNow;
         for (const DataFile::PendingFree& block : frees) {
+            if (freedNow.count(block.Position)) continue;   // noted twice: freed once
             PutOnFreeChain(block, freedNow);
-            freedNow.push_back(block.Position);
+            freedNow.insert(block.Position);
         }
         SyncNow();   // the free blocks before the header that starts the chain at them
         WriteHeaderImage(Data.Header);
@@ -493,8 +495,6 @@ void AllocWriteBlock(const void* data, std::int32_t& position, std::int32_t leng
 
 void FreeBlock(std::int32_t position) {
     if (position == 0) return;
-    for (const DataFile::PendingFree& noted : Data.PendingFrees)
-        if (noted.Position == position) return;
     Data.PendingFrees.push_back({position, 0});
 }
 

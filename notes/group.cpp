@@ -18,11 +18,6 @@
 
 namespace quirls {
 
-namespace {
-// How many deletes of "Delete all quirls in group" share one commit.
-constexpr int DeletesPerCommit = 32;
-}  // namespace
-
 Group::~Group() { ReleaseHeap(titleBytes_); }
 
 Group& Group::operator=(Group&& other) noexcept {
@@ -332,7 +327,7 @@ void Group::DeleteAllInGroup() {
     GoToMember(1);
     bool escaped = false;
     std::int32_t previous = 0;
-    int uncommitted = 0;   // deletes since the last commit
+    CommitPacer commits;
     while (MemberCount() > 0 && groupMode_ && currentIndex_ != 0) {
         const std::int32_t shown = members_[currentIndex_ - 1].Position;
         if (shown == previous) break;   // no progress
@@ -358,12 +353,9 @@ void Group::DeleteAllInGroup() {
             CurrentQuirlSettings.Flags &= static_cast<std::uint8_t>(~ProtectedFlag);
         }
         DeleteCurrent(false);
-        // Committed every few deletes: the blocks let go of go to the free chain, and a stop
-        // leaves at most those few still in the file or their room unused.
-        if (++uncommitted >= DeletesPerCommit) {
-            FlushDataFile();
-            uncommitted = 0;
-        }
+        // Committed now and then: the blocks let go of go to the free chain, and a stop
+        // leaves at most the last moment's deletes undone or their room unused.
+        commits.Changed();
     }
     if (escaped) ReportWarning("Keyboard ESC abort!");
     UpdateStatus();

@@ -352,7 +352,6 @@ void ExportGroup() {
 
 namespace {
 
-int quirlsPerCommit = DefaultQuirlsPerCommit;
 // A save of this import found no room (and said so).
 bool importFoundNoRoom = false;
 
@@ -371,7 +370,7 @@ bool ImportFromSource(GroupLineSource& source, const Text& separator, bool inclu
 
 }  // namespace
 
-void SetImportQuirlsPerCommit(int quirls) { quirlsPerCommit = quirls > 0 ? quirls : DefaultQuirlsPerCommit; }
+
 
 void ImportGroupFile(const Text& fileName, const Text& separator, bool includeSeparator,
                      bool readSettings) {
@@ -407,7 +406,7 @@ bool ImportQuirls(GroupLineSource& source, const Text& separator, bool includeSe
 
     std::vector<Text> lines;
     ImportDiskRoom disk;
-    int uncommitted = 0;   // quirls saved since the last commit
+    CommitPacer commits;
     // A save leaves the quirl settings at their defaults; only the first quirl and one after
     // a blank quirl need them set here.
     bool freshSettings = false;
@@ -443,12 +442,8 @@ bool ImportQuirls(GroupLineSource& source, const Text& separator, bool includeSe
             group.GoToMember(0);
             disk.Saved(lines);
             freshSettings = true;
-            // The quirls saved so far are committed now and then: a stop loses at most the
-            // last few, and the commit's syncs are shared by many saves.
-            if (++uncommitted >= quirlsPerCommit) {
-                FlushDataFile();
-                uncommitted = 0;
-            }
+            // The quirls saved so far are committed now and then (CommitPacer).
+            commits.Changed();
         }
         if (end == GroupQuirlEnd::EndOfFile || !disk.HasRoom()) break;
     }

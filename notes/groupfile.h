@@ -62,15 +62,10 @@ void ImportGroupFile(const Text& fileName, const Text& separator, bool includeSe
 void ImportGroupText(std::string bytes, const Text& separator, bool includeSeparator,
                      bool readSettings);
 // The quirls of a line source, each saved as a new quirl (what ImportGroupFile does). The
-// quirls saved are committed every few quirls (SetImportQuirlsPerCommit); the caller commits
-// the rest. False when a save found no room on the disk ("Ran out of disk space!" shown):
+// quirls saved are committed now and then (CommitPacer); the caller commits the rest. False when a save found no room on the disk ("Ran out of disk space!" shown):
 // the import ends there, the quirl that did not fit left in the New record.
 bool ImportQuirls(GroupLineSource& source, const Text& separator, bool includeSeparator, bool readSettings);
 
-// How many imported quirls share one commit (DefaultQuirlsPerCommit; a number below 1 puts
-// the default back). Tests commit every quirl to see each saved one kept after a stop.
-inline constexpr int DefaultQuirlsPerCommit = 32;
-void SetImportQuirlsPerCommit(int quirls);
 
 // The warning text for a file that cannot be opened or created (a path: as it is shown).
 Text UnableToOpenText(const Text& fileName);

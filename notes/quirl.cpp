@@ -344,6 +344,24 @@ void UpdateQuirl(std::int32_t position) {
     WarnIfDiskLow();
 }
 
+namespace {
+int quirlsPerCommit = 0;   // 0: DefaultQuirlsPerCommit or CommitIntervalMs
+}  // namespace
+
+void SetQuirlsPerCommit(int quirls) { quirlsPerCommit = quirls > 0 ? quirls : 0; }
+
+CommitPacer::CommitPacer() : since_(MonotonicMs()) {}
+
+void CommitPacer::Changed() {
+    ++changed_;
+    const bool due = quirlsPerCommit > 0 ? changed_ >= quirlsPerCommit
+                                         : changed_ >= DefaultQuirlsPerCommit || MonotonicMs() - since_ >= CommitIntervalMs;
+    if (!due) return;
+    FlushDataFile();
+    changed_ = 0;
+    since_ = MonotonicMs();
+}
+
 std::int32_t QuirlListStepLimit() {
     // No list can hold more records than the file has room for.
     return DataFileSize() / (BlockHeaderSize + static_cast<std::int32_t>(QuirlRecord::Size)) + 1;

@@ -154,6 +154,24 @@ QuirlRecord ReadQuirlRecord(std::int32_t position);
 // More steps than this along the quirl list mean it loops ("File corrupted: QLOOP").
 std::int32_t QuirlListStepLimit();
 
+// Commits a long run of changes (an import, a delete all) now and then: after a number of
+// quirls (DefaultQuirlsPerCommit) or half a second, whichever comes first. A stop then loses
+// at most the last moment's work, and the syncs of one commit are shared by many changes.
+inline constexpr int DefaultQuirlsPerCommit = 1024;
+inline constexpr std::int64_t CommitIntervalMs = 500;
+class CommitPacer {
+public:
+    CommitPacer();
+    // One more quirl saved or deleted; commits when it is time.
+    void Changed();
+
+private:
+    int changed_ = 0;
+    std::int64_t since_ = 0;
+};
+// Tests: commit after every `quirls` changes, the clock not looked at; 0 puts the default back.
+void SetQuirlsPerCommit(int quirls);
+
 // Below this many free bytes on the data file's drive a save warns "Disk space low!".
 inline constexpr std::uint64_t LowDiskSpace = 10240;
 

@@ -164,8 +164,13 @@ void InstallHandlers() {
     sa.sa_handler = OnFatalSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND;
-    for (std::size_t i = 0; i < sizeof(FatalSignals) / sizeof(FatalSignals[0]); ++i)
-        ::sigaction(FatalSignals[i], &sa, &previousActions[i]);
+    // A signal the program was started with ignored (a script's "quirls &", nohup) stays
+    // ignored: a handler over it would give the terminal back and let the program run on
+    // without one.
+    for (std::size_t i = 0; i < sizeof(FatalSignals) / sizeof(FatalSignals[0]); ++i) {
+        ::sigaction(FatalSignals[i], nullptr, &previousActions[i]);
+        if (previousActions[i].sa_handler != SIG_IGN) ::sigaction(FatalSignals[i], &sa, nullptr);
+    }
     struct sigaction ea;
     std::memset(&ea, 0, sizeof ea);
     ea.sa_handler = OnEndSignal;

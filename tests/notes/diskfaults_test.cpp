@@ -346,7 +346,7 @@ TEST_F(ImportFaultTest, AFullDiskDuringAnImportKeepsEveryQuirlImportedBefore) {
     Restore(snapshot);
     // Every quirl is committed as it is saved, so that each one saved before the fault must
     // be in the file afterwards.
-    SetImportQuirlsPerCommit(1);
+    SetQuirlsPerCommit(1);
     auto import = [&] {
         ImportMatchingFiles(TextFromPath(path), Text("~"), false, true);
         FlushDataFile();
@@ -385,7 +385,7 @@ TEST_F(ImportFaultTest, AFullDiskDuringAnImportKeepsEveryQuirlImportedBefore) {
     }
     EXPECT_GT(previous, 0u);
     EXPECT_GT(roomWarnings, 0);
-    SetImportQuirlsPerCommit(0);
+    SetQuirlsPerCommit(0);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ protected:
         editor = MemoryEditor();
         CurrentQuirlSettings.Init();
         Warnings().clear();
-        SetImportQuirlsPerCommit(0);
+        SetQuirlsPerCommit(0);
     }
 
     // Runs `operation` on the open data file with its writes and syncs recorded; returns the
@@ -414,7 +414,7 @@ TEST_F(CrashStateTest, EveryStopDuringAnOperationLeavesASoundFile) {
          [] { DeleteAllCommand(); },
          [](const Contents& b, const Contents& a) { EXPECT_EQ(a.quirls.size() + 3, b.quirls.size()); }},
         {"import five quirls, committed two at a time",
-         [](MemoryEditor&) { SetImportQuirlsPerCommit(2); },
+         [](MemoryEditor&) { SetQuirlsPerCommit(2); },
          [&] {
              ImportMatchingFiles(TextFromPath(importFile), Text("~"), false, true);
              FlushDataFile();
@@ -467,7 +467,7 @@ TEST_F(CrashStateTest, EveryStopDuringAnOperationLeavesASoundFile) {
         const std::vector<std::uint8_t> after = ReadAll(file);
         ResetGroup();
         editor = MemoryEditor();
-        SetImportQuirlsPerCommit(0);
+        SetQuirlsPerCommit(0);
 
         Expect x;
         x.before = Read(before);
