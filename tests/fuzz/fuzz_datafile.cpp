@@ -59,8 +59,10 @@ void WalkFile() {
     AllocWriteBlock(data, a, 3, BlockTypeQuirlSettings);
     AllocWriteBlock(data, b, 500, BlockTypeBody);
     FreeBlock(a);
+    FlushDataFile();   // the commit puts the noted block on the chain, for the next search
     AllocWriteBlock(data, c, 40, BlockTypeQuirl);
     FreeBlock(b);
+    FlushDataFile();
     BlockWriter writer;
     std::int32_t w = 0;
     writer.Init(w, 20, BlockTypeBody);

@@ -202,7 +202,8 @@ TEST_F(ReminderMonitorTest, TheScanPutsTheSettingsRecordWhereTheMonitorsFreeChai
     freed = DataFileSize();
     AllocWriteBlock(filler.data(), freed, 530, BlockTypeBody);
     FreeBlock(freed);
-    AbandonDataFile();   // the header written by FreeBlock is all that changes
+    FlushDataFile();     // the commit puts the block on the free chain
+    AbandonDataFile();
     ASSERT_TRUE(Monitor().Scan());
     std::vector<std::uint8_t> bytes = ReadAll(path_);
     const std::int32_t headerPos = GetI32(bytes.data());
