@@ -32,7 +32,7 @@ Group& Group::operator=(Group&& other) noexcept {
     titleBytes_ = other.titleBytes_;
     other.titleBytes_ = 0;
     other.members_.clear();
-    other.positions_.clear();
+    other.positions_.Clear();
     return *this;
 }
 
@@ -44,6 +44,61 @@ void Group::DropTitle(GroupMember& member) {
     }
     member.HasTitle = false;
     member.Title.clear();
+}
+
+// --- PositionSet ------------------------------------------------------------------------
+
+bool PositionSet::Insert(std::int32_t position) {
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    for (std::size_t i = Slot(position);; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i] == position) return false;
+        if (slots_[i] == 0) {
+            slots_[i] = position;
+            ++size_;
+            return true;
+        }
+    }
+}
+
+bool PositionSet::Contains(std::int32_t position) const {
+    if (slots_.empty() || position == 0) return false;
+    for (std::size_t i = Slot(position);; i = (i + 1) & (slots_.size() - 1)) {
+        if (slots_[i] == position) return true;
+        if (slots_[i] == 0) return false;
+    }
+}
+
+void PositionSet::Erase(std::int32_t position) {
+    if (slots_.empty() || position == 0) return;
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = Slot(position);
+    while (slots_[i] != position) {
+        if (slots_[i] == 0) return;
+        i = (i + 1) & mask;
+    }
+    // Those after it in its run move back where a search would no longer pass the gap.
+    for (std::size_t j = (i + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
+        const std::size_t home = Slot(slots_[j]);
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            slots_[i] = slots_[j];
+            i = j;
+        }
+    }
+    slots_[i] = 0;
+    --size_;
+}
+
+void PositionSet::Clear() {
+    std::fill(slots_.begin(), slots_.end(), 0);
+    size_ = 0;
+}
+
+void PositionSet::Grow() {
+    std::vector<std::int32_t> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(64, old.size() * 2), 0);
+    size_ = 0;
+    for (std::int32_t p : old)
+        if (p != 0) Insert(p);
 }
 
 Group& TheGroup() {
@@ -130,7 +185,7 @@ void Group::StepGroup(int direction) {
 void Group::AddMember(std::int32_t position) {
     if (position == 0) return;
     if (members_.size() >= 0xFFFF) return;   // CurrentIndex and MemberCount are 16-bit
-    if (!positions_.insert(position).second) return;
+    if (!positions_.Insert(position)) return;
     GroupMember member;
     member.Position = position;
     members_.push_back(member);
@@ -138,7 +193,7 @@ void Group::AddMember(std::int32_t position) {
 
 void Group::RemoveMember(std::uint16_t index) {
     DropTitle(members_[index - 1]);
-    positions_.erase(members_[index - 1].Position);
+    positions_.Erase(members_[index - 1].Position);
     members_.erase(members_.begin() + (index - 1));
     if (currentIndex_ > index) --currentIndex_;
 }
@@ -167,7 +222,7 @@ bool Group::ClearGroup() {
     GoToMember(0);
     for (GroupMember& member : members_) DropTitle(member);
     members_.clear();
-    positions_.clear();
+    positions_.Clear();
     currentIndex_ = 0;
     UpdateStatus();
     return true;

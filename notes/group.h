@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <deque>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -23,6 +23,27 @@ struct GroupMember {
 };
 
 inline constexpr std::size_t MaxTitleLength = 80;
+
+// The members' positions as a set: open addressing over one array (a position is never 0,
+// which marks a free slot), so adding a member costs no allocation and clearing a group of
+// 65,535 costs one fill.
+class PositionSet {
+public:
+    // False when it was there already.
+    bool Insert(std::int32_t position);
+    bool Contains(std::int32_t position) const;
+    void Erase(std::int32_t position);
+    void Clear();
+    std::size_t Size() const { return size_; }
+
+private:
+    std::size_t Slot(std::int32_t position) const {
+        return (static_cast<std::uint32_t>(position) * 2654435761u) & (slots_.size() - 1);
+    }
+    void Grow();
+    std::vector<std::int32_t> slots_;
+    std::size_t size_ = 0;
+};
 
 class Group {
 public:
@@ -39,7 +60,7 @@ public:
     bool Listing() const { return listing_; }
     // Member `index` (1-based, at most MemberCount).
     const GroupMember& Member(std::uint16_t index) const { return members_[index - 1]; }
-    bool Contains(std::int32_t position) const { return positions_.count(position) != 0; }
+    bool Contains(std::int32_t position) const { return positions_.Contains(position); }
 
     // Shows member `index`, or the New record for 0.
     void GoToMember(std::uint16_t index);
@@ -85,7 +106,7 @@ private:
     std::uint16_t IndexOf(std::int32_t position, std::uint16_t hint) const;
 
     std::deque<GroupMember> members_;
-    std::unordered_set<std::int32_t> positions_;
+    PositionSet positions_;
     std::uint16_t currentIndex_ = 0;
     bool groupMode_ = false;
     bool listing_ = false;

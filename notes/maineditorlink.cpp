@@ -60,12 +60,27 @@ public:
     void Redraw() override {
         if (!TheMainView) return;
         TheMainView->MarkAll();
+        // Long work draws the view once a frame; the lines stay marked until then, and what
+        // is left when the work ends is drawn then.
+        if (!LongWorkFrame()) {
+            drawPending = true;
+            return;
+        }
+        Draw();
+    }
+    static void Draw() {
+        drawPending = false;
+        if (!TheMainView) return;
         TheMainEditor->Flush();
         // A save, load or step changes the text's modified state without a key: the key
         // line's "*" follows it here, not only after the next key.
         TheMainEditor->AfterKey();
         Flush();
     }
+    static void DrawIfPending() {
+        if (drawPending) Draw();
+    }
+    static inline bool drawPending = false;
     Text CursorLine() const override { return Text_().LineText(TheMainEditor->line); }
     std::size_t CursorColumn() const override { return static_cast<std::size_t>(TheMainEditor->col); }
 
@@ -83,6 +98,7 @@ void InstallMainEditorLink() {
     if (!TheMainEditor || !TheQuirlText) return;
     static MainEditorLink link;
     SetEditorLink(&link);
+    SetLongWorkEndHook(&MainEditorLink::DrawIfPending);
 }
 
 }  // namespace quirls

@@ -83,9 +83,18 @@ void WriteQuirlRecord(const QuirlRecord& record, std::int32_t position) {
     WriteBlockAt(bytes.data(), position, QuirlRecord::Size, BlockTypeQuirl);
 }
 
+// The free space is read again after every save, unless the last reading is fresh and left so
+// much room that no save since could have come near the limit: an import saves thousands of
+// quirls a second, and each reading walks the file's path.
 void WarnIfDiskLow() {
-    std::int64_t free = FreeSpace(Data.Name);
-    if (free >= 0 && static_cast<std::uint64_t>(free) < LowDiskSpace) ReportWarning("Disk space low!");
+    static std::int64_t lastFree = -1, readAt = 0;
+    constexpr std::int64_t PlentyOfRoom = 64 * 1024 * 1024, FreshMs = 200;
+    const std::int64_t now = MonotonicMs();
+    if (lastFree < PlentyOfRoom || now - readAt >= FreshMs) {
+        lastFree = FreeSpace(Data.Name);
+        readAt = now;
+    }
+    if (lastFree >= 0 && static_cast<std::uint64_t>(lastFree) < LowDiskSpace) ReportWarning("Disk space low!");
 }
 
 // Indexes the editor's text (or nothing for an unindexed quirl); returns the word list's
@@ -434,6 +443,8 @@ void DeleteQuirl(std::int32_t position) {
         if (std::find(links, links + i, links[i]) != links + i) continue;
         FreeBlock(links[i]);
     }
+    // The header block is already on disk as it stands: the last block freed wrote it, and
+    // the count lives in the settings record, written at close.
     Settings.QuirlCount = Settings.QuirlCount - 1;
 }
 

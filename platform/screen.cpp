@@ -303,15 +303,27 @@ void RepaintAll() {
 
 namespace {
 int longWorkDepth = 0;
-std::int64_t lastFrameSent = 0;
+std::int64_t lastFrameSent = 0, lastFrameDrawn = 0;
+void (*longWorkEndHook)() = nullptr;
 }  // namespace
 
+void SetLongWorkEndHook(void (*hook)()) { longWorkEndHook = hook; }
+
+bool LongWorkFrame() { return longWorkDepth == 0 || FrameDue(lastFrameDrawn); }
+
 LongWork::LongWork() {
-    if (longWorkDepth++ == 0) lastFrameSent = MonotonicMs();
+    // The first frame is drawn and sent at once: the work shows from its start.
+    if (longWorkDepth++ == 0) lastFrameSent = lastFrameDrawn = MonotonicMs() - LongWorkFrameMs;
 }
 
 LongWork::~LongWork() {
-    if (--longWorkDepth == 0) FlushScreenNow();
+    if (longWorkDepth > 1) {
+        --longWorkDepth;
+        return;
+    }
+    if (longWorkEndHook) longWorkEndHook();
+    longWorkDepth = 0;
+    FlushScreenNow();
 }
 
 bool InLongWork() { return longWorkDepth > 0; }

@@ -92,6 +92,12 @@ public:
     LongWork& operator=(const LongWork&) = delete;
 };
 bool InLongWork();
+// During long work, true once a frame: the moment for drawing that is costly in itself (a
+// whole editor view) to be done. Always true outside long work.
+bool LongWorkFrame();
+// Runs at the end of the outermost LongWork, before the screen is sent: drawing that was
+// put off is done there (the main editor's link installs it).
+void SetLongWorkEndHook(void (*hook)());
 // Forgets what the terminal shows, so the next Flush redraws every cell (after a resize or
 // a child program that used the terminal).
 void RepaintAll();

@@ -29,6 +29,27 @@ protected:
     std::int32_t p1 = 0, p2 = 0, p3 = 0;
 };
 
+// The set of member positions: every position erased is gone and every other still found,
+// whatever runs of neighbouring slots the erases break up.
+TEST(GroupPositions, ErasesKeepEveryOtherPositionFindable) {
+    const struct {
+        int count, step;   // positions step, 2 * step, ...; erased every `eraseEvery`th
+        int eraseEvery;
+    } cases[] = {{1000, 43, 2}, {1000, 1024, 3}, {5000, 17, 1}, {300, 64, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        PositionSet set;
+        for (int i = 1; i <= c.count; ++i) EXPECT_TRUE(set.Insert(i * c.step));
+        EXPECT_FALSE(set.Insert(c.step));   // already there
+        for (int i = 1; i <= c.count; i += c.eraseEvery) set.Erase(i * c.step);
+        set.Erase(c.count * c.step + 1);    // not there: nothing happens
+        for (int i = 1; i <= c.count; ++i) EXPECT_EQ(set.Contains(i * c.step), (i - 1) % c.eraseEvery != 0) << i;
+        set.Clear();
+        EXPECT_FALSE(set.Contains(c.step * 2));
+        EXPECT_EQ(set.Size(), 0u);
+    }
+}
+
 TEST_F(GroupTest, SavingTheNewRecordAddsAMemberAndEmptiesIt) {
     SaveThree();
     EXPECT_EQ(group.MemberCount(), 3);

@@ -174,9 +174,11 @@ TEST_F(Screen, LongWorkSendsAtMostOnceAFrameAndEverythingAtItsEnd) {
     Capture();
     Flush();
     int sends = 0;
+    std::string last;
     SetOutputSink([&](std::string_view b) {
         ++sends;
         sent.append(b);
+        last = b;
     });
     sent.clear();
     const std::int64_t start = MonotonicMs();
@@ -194,7 +196,8 @@ TEST_F(Screen, LongWorkSendsAtMostOnceAFrameAndEverythingAtItsEnd) {
     }
     EXPECT_FALSE(InLongWork());
     // The end of the work sends what the last frame left out.
-    EXPECT_NE(Printed().find("quirl 999"), std::string::npos) << Printed();
+    EXPECT_NE(last.find("999"), std::string::npos) << last;
+    EXPECT_EQ(ScreenRowUtf8(5), "quirl 999");
     sends = 0;
     GotoXY(1, 6);
     ConsoleWrite("after");
