@@ -266,9 +266,20 @@ public:
         if (position > 0) view_.Prefetch(position, 128);
     }
 
+    // The quirl examined now, as the list map holds it (null: none); what is read of its
+    // blocks is kept there, and what was kept is taken from there.
+    void Examining(QuirlListEntry* entry) { entry_ = entry; }
+
     // The stored hashes of a word list in place, with the count cut as DecodeWordList
     // cuts it; false when the block lies outside the view.
     bool StoredHashes(std::int32_t position, StoredWords& words) {
+        QuirlListMap& map = TheQuirlList();
+        if (entry_ && entry_->Words >= 0 && entry_->IndexPos == position) {
+            std::size_t readable = 0;
+            const std::uint8_t* kept = map.KeptWords(*entry_, readable);
+            words = StoredWords{kept, entry_->WordCount, readable};
+            return true;
+        }
         std::span<const std::uint8_t> bytes;
         if (!view_.Block(position, bytes)) return false;
         if (bytes.size() < 2) {
@@ -278,18 +289,29 @@ public:
         const std::size_t count = std::min({static_cast<std::size_t>(GetU16(bytes.data())),
                                             static_cast<std::size_t>(MaxIndexedWords), (bytes.size() - 2) / 2});
         words = StoredWords{bytes.data() + 2, count, view_.ReadableFrom(bytes.data() + 2)};
+        if (entry_ && entry_->IndexPos == position) map.KeepWords(*entry_, bytes.data() + 2, count);
         return true;
     }
 
+    // The settings block at `position`; from what the map kept, only the three dates (all
+    // that the finders test).
     void QuirlSettingsAt(std::int32_t position, QuirlSettings& settings) {
+        if (entry_ && entry_->DatesKnown && entry_->QuirlSettingsPos == position) {
+            settings.Created = entry_->Created;
+            settings.Modified = entry_->Modified;
+            settings.Activate = entry_->Activate;
+            return;
+        }
         std::span<const std::uint8_t> bytes;
-        if (!view_.Block(position, bytes, QuirlSettings::Size)) return settings.Load(position);
-        settings.DecodeFields(bytes);
+        if (!view_.Block(position, bytes, QuirlSettings::Size)) settings.Load(position);
+        else settings.DecodeFields(bytes);
+        if (entry_ && entry_->QuirlSettingsPos == position) QuirlListMap::KeepDates(*entry_, settings);
     }
 
 private:
     static constexpr std::int64_t ReadAhead = 4096;
     std::int64_t fetchedFrom_ = -1, fetchedDownTo_ = 0;
+    QuirlListEntry* entry_ = nullptr;
     const BlockView& view_;
 };
 
@@ -372,10 +394,15 @@ std::size_t RunFind(Finder& finder) {
             const bool settings = finder.ReadsSettings();
             for (std::size_t k = entries.size(); k-- > 0;) {
                 if (k >= entries.size() || entries[k].Position == 0) continue;
-                if (k >= ReadAheadQuirls) reader.TouchBlock(settings ? entries[k - ReadAheadQuirls].QuirlSettingsPos
-                                                                     : entries[k - ReadAheadQuirls].IndexPos);
+                if (k >= ReadAheadQuirls) {
+                    const QuirlListEntry& ahead = entries[k - ReadAheadQuirls];
+                    if (settings ? !ahead.DatesKnown : ahead.Words < 0)
+                        reader.TouchBlock(settings ? ahead.QuirlSettingsPos : ahead.IndexPos);
+                }
                 const QuirlListEntry entry = entries[k];
+                reader.Examining(&map.Entry(k));
                 examine(entry.Record(), entry.Position);
+                reader.Examining(nullptr);
             }
         } else {
             std::int32_t limit = QuirlListStepLimit();
@@ -386,7 +413,9 @@ std::size_t RunFind(Finder& finder) {
                 QuirlRecord record = reader.Record(position);
                 map.Walked(position, record);
                 reader.TouchAhead(record.NextQuirl);
+                reader.Examining(map.LastWalked());
                 examine(record, position);
+                reader.Examining(nullptr);
                 position = record.NextQuirl;
             }
             map.EndWalk();

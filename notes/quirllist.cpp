@@ -10,7 +10,28 @@ namespace quirls {
 namespace {
 // How far from the last entry found a position is looked for before the whole map is.
 constexpr std::size_t NearBy = 64;
+// Zero hashes after the pool's last: a read of eight hashes at once stays inside it.
+constexpr std::size_t PoolPadding = 8;
 }  // namespace
+
+void QuirlListMap::KeepWords(QuirlListEntry& entry, const std::uint8_t* stored, std::size_t count) {
+    if (pool_.empty()) pool_.assign(PoolPadding, 0);
+    if (pool_.size() + count > PoolLimit) return;
+    const std::size_t at = pool_.size() - PoolPadding;
+    pool_.resize(pool_.size() + count);
+    for (std::size_t i = 0; i < count; ++i)
+        pool_[at + i] = static_cast<std::uint16_t>(stored[2 * i] | (stored[2 * i + 1] << 8));
+    std::fill(pool_.end() - PoolPadding, pool_.end(), 0);
+    entry.Words = static_cast<std::int32_t>(at);
+    entry.WordCount = static_cast<std::uint16_t>(count);
+    poolLive_ += count;
+}
+
+const std::uint8_t* QuirlListMap::KeptWords(const QuirlListEntry& entry, std::size_t& readable) const {
+    const std::size_t at = static_cast<std::size_t>(entry.Words);
+    readable = 2 * (pool_.size() - at);
+    return reinterpret_cast<const std::uint8_t*>(pool_.data() + at);
+}
 
 QuirlListMap& TheQuirlList() {
     static QuirlListMap map;
@@ -23,13 +44,17 @@ void QuirlListMap::Clear() {
     walk_.clear();
     order_.clear();
     skip_.clear();
+    pool_.clear();
+    poolLive_ = 0;
     live_ = 0;
     hint_ = 0;
 }
 
 void QuirlListMap::StartWalk() {
+    // The map the walk replaces goes at once, with all it kept: a walk that is spoiled
+    // leaves no map at all.
+    Clear();
     walking_ = true;
-    walk_.clear();
 }
 
 void QuirlListMap::EndWalk() {
@@ -71,7 +96,9 @@ void QuirlListMap::Updated(std::int32_t position, const QuirlRecord& record) {
         Clear();
         return;
     }
-    order_[static_cast<std::size_t>(i)] = QuirlListEntry::Of(position, record);
+    QuirlListEntry& entry = order_[static_cast<std::size_t>(i)];
+    if (entry.Words >= 0) poolLive_ -= entry.WordCount;
+    entry = QuirlListEntry::Of(position, record);
 }
 
 void QuirlListMap::Removed(std::int32_t position) {
@@ -82,7 +109,10 @@ void QuirlListMap::Removed(std::int32_t position) {
         Clear();
         return;
     }
-    order_[static_cast<std::size_t>(i)].Position = 0;
+    QuirlListEntry& entry = order_[static_cast<std::size_t>(i)];
+    if (entry.Words >= 0) poolLive_ -= entry.WordCount;
+    entry.Position = 0;
+    entry.Words = -1;
     --live_;
     // Holes at the head end are dropped, so the head is always the last entry.
     while (!order_.empty() && order_.back().Position == 0) {
@@ -135,6 +165,20 @@ bool QuirlListMap::ShowsTheList() {
         skip_.resize(order_.size());
         for (std::size_t i = 0; i < skip_.size(); ++i) skip_[i] = static_cast<std::uint32_t>(i + 1);
         hint_ = order_.empty() ? 0 : order_.size() - 1;
+    }
+    // A pool mostly of hashes no entry uses any more is made anew from the live ones.
+    if (pool_.size() > 2 * poolLive_ + 4096) {
+        std::vector<std::uint16_t> kept(PoolPadding, 0);
+        kept.reserve(poolLive_ + PoolPadding);
+        kept.clear();
+        for (QuirlListEntry& e : order_) {
+            if (e.Words < 0) continue;
+            const std::size_t at = kept.size();
+            kept.insert(kept.end(), pool_.begin() + e.Words, pool_.begin() + e.Words + e.WordCount);
+            e.Words = static_cast<std::int32_t>(at);
+        }
+        kept.insert(kept.end(), PoolPadding, 0);
+        pool_.swap(kept);
     }
     return true;
 }

@@ -22,7 +22,9 @@
 
 namespace quirls {
 
-// What the map keeps of a quirl record; Position 0 marks a hole.
+// What the map keeps of a quirl record; Position 0 marks a hole. What a search read of the
+// quirl's blocks is kept too, once read: its word hashes (in the map's pool) and its three
+// dates. A change to the record forgets both.
 struct QuirlListEntry {
     std::int32_t Position = 0;
     std::int32_t IndexPos = 0;
@@ -30,9 +32,20 @@ struct QuirlListEntry {
     std::int32_t Serial = 0;
     std::uint8_t HasReminder = 0;
     std::uint8_t Project = 0;
+    bool DatesKnown = false;
+    std::uint16_t WordCount = 0;
+    std::int32_t Words = -1;       // the hashes' place in the pool; -1: not read yet
+    PackedDateTime Created = 0, Modified = 0, Activate = 0;
 
     static QuirlListEntry Of(std::int32_t position, const QuirlRecord& record) {
-        return {position, record.IndexPos, record.QuirlSettingsPos, record.Serial, record.HasReminder, record.Project};
+        QuirlListEntry e;
+        e.Position = position;
+        e.IndexPos = record.IndexPos;
+        e.QuirlSettingsPos = record.QuirlSettingsPos;
+        e.Serial = record.Serial;
+        e.HasReminder = record.HasReminder;
+        e.Project = record.Project;
+        return e;
     }
     // The record as the searches see it (NextQuirl and ReservedPos are not kept).
     QuirlRecord Record() const {
@@ -76,6 +89,24 @@ public:
     const std::vector<QuirlListEntry>& Entries() const { return order_; }
     std::size_t Size() const { return live_; }
 
+    // The entry a search examines: Entries()[index], or the last one walked.
+    QuirlListEntry& Entry(std::size_t index) { return order_[index]; }
+    QuirlListEntry* LastWalked() { return walking_ && !walk_.empty() ? &walk_.back() : nullptr; }
+    // Keeps `count` stored hashes (little-endian, as in the word list block) for `entry`;
+    // nothing when the pool is full.
+    void KeepWords(QuirlListEntry& entry, const std::uint8_t* stored, std::size_t count);
+    // The kept hashes of `entry` as stored bytes, and how many bytes may be read from there
+    // (the pool ends in a few zero hashes, so eight can always be read at once).
+    const std::uint8_t* KeptWords(const QuirlListEntry& entry, std::size_t& readable) const;
+    static void KeepDates(QuirlListEntry& entry, const QuirlSettings& settings) {
+        entry.Created = settings.Created;
+        entry.Modified = settings.Modified;
+        entry.Activate = settings.Activate;
+        entry.DatesKnown = true;
+    }
+    // At most this many hashes are kept (8 MiB); beyond, word lists are read each time.
+    static constexpr std::size_t PoolLimit = 4u * 1024 * 1024;
+
 private:
     bool Current();
     // The index of `position` (-1 when absent), trying the entries near the last one found.
@@ -90,6 +121,8 @@ private:
     std::vector<QuirlListEntry> walk_;   // head first, as walked
     std::vector<QuirlListEntry> order_;  // oldest first
     std::vector<std::uint32_t> skip_;    // for a hole: an index at or before the next live one
+    std::vector<std::uint16_t> pool_;    // kept hashes, PoolPadding zeros at the end
+    std::size_t poolLive_ = 0;           // hashes of live entries in the pool
     std::size_t live_ = 0;
     std::size_t hint_ = 0;               // the index last found
 };
