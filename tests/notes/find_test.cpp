@@ -321,6 +321,59 @@ TEST_F(Scan, DateRangesWithTheirDefaults) {
     EXPECT_TRUE(ui.informs.empty());
 }
 
+// A search keeps what it read (word lists, dates) and the next search takes it from there:
+// every save, update and delete in between must show in what the next one finds.
+TEST_F(Scan, WhatASearchKeptFollowsEveryChange) {
+    std::int32_t a = SaveNew(Lines({"alpha one"}));
+    std::int32_t b = SaveNew(Lines({"beta two"}));
+    auto found = [&](const char* words) {
+        ui.findTexts = {Text(words)};
+        ClearGroupCommand();
+        FindWordsCommand();
+        std::vector<std::int32_t> members;
+        for (std::uint16_t i = 1; i <= TheGroup().MemberCount(); ++i) members.push_back(TheGroup().Member(i).Position);
+        ClearGroupCommand();
+        return members;
+    };
+    auto createdIn = [&](int year) {
+        DateRanges r = DefaultDateRanges();
+        r.CreatedFrom = Stamp(year, 1, 1, 0, 0);
+        r.CreatedTo = Stamp(year, 12, 31, 23, 59);
+        ui.dateAnswer = r;
+        ClearGroupCommand();
+        FindByDateCommand();
+        std::vector<std::int32_t> members;
+        for (std::uint16_t i = 1; i <= TheGroup().MemberCount(); ++i) members.push_back(TheGroup().Member(i).Position);
+        ClearGroupCommand();
+        return members;
+    };
+    using P = std::vector<std::int32_t>;
+    for (int round = 0; round < 2; ++round) {   // the first searches walk, the second keep
+        EXPECT_EQ(found("alpha"), P{a});
+        EXPECT_EQ(createdIn(2026), (P{b, a}));
+    }
+
+    // A changed text and a changed date.
+    TheGroup().AddMember(a);
+    TheGroup().GoToMember(1);
+    editor.SetText(Lines({"gamma three"}));
+    CurrentQuirlSettings.Created = Stamp(1999, 6, 1, 8, 0);
+    TheGroup().GoToMember(0);   // saves it
+    ClearGroupCommand();
+    EXPECT_EQ(found("alpha"), P{});
+    EXPECT_EQ(found("gamma"), P{a});
+    EXPECT_EQ(createdIn(1999), P{a});
+    EXPECT_EQ(createdIn(2026), P{b});
+
+    // A deleted quirl and a new one.
+    DeleteQuirl(b);
+    std::int32_t c = SaveNew(Lines({"alpha again"}));
+    ClearGroupCommand();
+    EXPECT_EQ(found("beta"), P{});
+    EXPECT_EQ(found("alpha"), P{c});
+    EXPECT_EQ(createdIn(2026), P{c});
+}
+
 TEST_F(Scan, OneQuirlBySerial) {
     SaveNew(Lines({"one"}));
     std::int32_t two = SaveNew(Lines({"two"}));
