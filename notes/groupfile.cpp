@@ -121,11 +121,14 @@ private:
 };
 
 // The line source for a file's bytes, read as a stream: the document reader's recognition
-// decides between plain text (UTF-8 text first) and a word processor's document.
+// decides between plain text (UTF-8 text first) and a word processor's document. A file of
+// the recovery tool is plain text, whatever its scrambled lines hold.
 std::unique_ptr<GroupLineSource> SourceFor(std::unique_ptr<ByteSource> bytes) {
     std::string head = ReadHead(*bytes, RecognitionBytes);
     DocumentKind kind =
-        DocumentReader::Recognise(head, std::max<std::int64_t>(bytes->Size(), static_cast<std::int64_t>(head.size())));
+        HoldsRecoveredQuirls(head)
+            ? DocumentKind::PlainText
+            : DocumentReader::Recognise(head, std::max<std::int64_t>(bytes->Size(), static_cast<std::int64_t>(head.size())));
     bytes->Rewind();
     if (kind == DocumentKind::PlainText || kind == DocumentKind::Unknown)
         return std::make_unique<GroupTextSource>(std::move(bytes));

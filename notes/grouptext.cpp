@@ -66,8 +66,11 @@ unsigned long NumberAfterTag(const Text& line, std::size_t tagLength) {
 
 // --- Writing ----------------------------------------------------------------------
 
-std::string GroupTagLines(const QuirlSettings& s) {
-    std::string out;
+namespace {
+
+// The tags up to "<<PROTECT>>" are the same in both forms; the switches that follow come in
+// the export's order or in the recovery tool's.
+void AppendTagLines(std::string& out, const QuirlSettings& s, bool recovered) {
     AppendDateTag(out, CreatedTag, s.Created);
     if (s.Modified != 0) AppendDateTag(out, ModifiedTag, s.Modified);
     if (s.Activate != 0) AppendDateTag(out, ActivateTag, s.Activate);
@@ -75,8 +78,67 @@ std::string GroupTagLines(const QuirlSettings& s) {
     if (s.Priority != 0) AppendNumberTag(out, PriorityTag, s.Priority);
     if (s.Project != 0) AppendNumberTag(out, ProjectTag, s.Project);
     if (s.IsProtected()) AppendLine(out, ProtectTag);
-    if (s.Unindexed == 1) AppendLine(out, UnindexedTag);
-    if (s.IsEncrypted()) AppendLine(out, EncryptTag);
+    if (recovered) {
+        if (s.IsEncrypted()) {
+            AppendLine(out, EncryptTag);
+            AppendLine(out, SourceEncryptedTag);
+        }
+        if (s.Unindexed == 1) AppendLine(out, UnindexedTag);
+    } else {
+        if (s.Unindexed == 1) AppendLine(out, UnindexedTag);
+        if (s.IsEncrypted()) AppendLine(out, EncryptTag);
+    }
+}
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+int HexValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The bytes of a "<<SCRAMBLEDLINE:...>>" line; false when the line is not one.
+bool ReadScrambledLineTag(const Text& line, Text& bytes) {
+    const std::string_view tag = ScrambledLineTag;
+    std::string_view b = line.bytes();
+    if (!b.starts_with(tag) || !b.ends_with(">>")) return false;
+    std::string_view hex = b.substr(tag.size(), b.size() - tag.size() - 2);
+    if (hex.size() % 2 != 0) return false;
+    std::string out(hex.size() / 2, '\0');
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        int high = HexValue(static_cast<unsigned char>(hex[2 * i]));
+        int low = HexValue(static_cast<unsigned char>(hex[2 * i + 1]));
+        if (high < 0 || low < 0) return false;
+        out[i] = static_cast<char>(high * 16 + low);
+    }
+    bytes = Text::FromBytes(out);
+    return true;
+}
+
+Text Unscrambled(Text line) {
+    for (std::size_t i = 0; i < line.size(); ++i) line.at(i) = static_cast<char>(line[i] ^ ScrambleMask);
+    return line;
+}
+
+// Bytes of a plain line in CP437: a tab is a blank, other control bytes go.
+Text PlainFileLine(std::string_view raw) {
+    std::string cleaned;
+    cleaned.reserve(raw.size());
+    for (char c : raw) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (b == '\t') cleaned.push_back(' ');
+        else if (b >= 0x20) cleaned.push_back(c);
+    }
+    return DecodeFileLine(cleaned);
+}
+
+}  // namespace
+
+std::string GroupTagLines(const QuirlSettings& s) {
+    std::string out;
+    AppendTagLines(out, s, false);
     return out;
 }
 
@@ -84,6 +146,42 @@ void AppendGroupQuirl(std::string& out, const QuirlSettings& settings,
                       std::span<const Text> lines, bool withSettings, const Text& separator) {
     if (withSettings) out += GroupTagLines(settings);
     for (const Text& line : lines) AppendLine(out, ToUtf8(line));
+    AppendLine(out, ToUtf8(separator));
+}
+
+std::string RecoveredTagLines(const QuirlSettings& s) {
+    std::string out;
+    AppendTagLines(out, s, true);
+    return out;
+}
+
+// Mirrors the reader: a raw line is taken back as it is unless it holds a line end, holds
+// the separator (as the file's bytes or read as a plain line) or looks like a tag.
+bool ScrambledLineNeedsTag(const Text& raw, const Text& separator) {
+    if (raw.bytes().find_first_of("\r\n") != std::string::npos) return true;
+    if (LooksLikeGroupTag(raw)) return true;
+    if (separator.empty()) return false;
+    return raw.find(separator) != std::string::npos ||
+           PlainFileLine(raw.bytes()).find(separator) != std::string::npos;
+}
+
+void AppendRecoveredQuirl(std::string& out, const QuirlSettings& settings,
+                          std::span<const Text> storedLines, const Text& separator) {
+    AppendTagLines(out, settings, true);
+    for (const Text& line : storedLines) {
+        if (!settings.IsEncrypted()) {
+            AppendLine(out, ToUtf8(line));
+        } else if (!ScrambledLineNeedsTag(line, separator)) {
+            AppendLine(out, line.bytes());
+        } else {
+            out.append(ScrambledLineTag);
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                out.push_back(HexDigits[line[i] >> 4]);
+                out.push_back(HexDigits[line[i] & 0x0F]);
+            }
+            out.append(">>\n");
+        }
+    }
     AppendLine(out, ToUtf8(separator));
 }
 
@@ -161,14 +259,7 @@ void GroupTextSource::ReadPiece() {
             }
         }
     }
-    std::string cleaned;
-    cleaned.reserve(raw.size());
-    for (char c : raw) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (b == '\t') cleaned.push_back(' ');
-        else if (b >= 0x20) cleaned.push_back(c);
-    }
-    pending_ += DecodeFileLine(cleaned);
+    pending_ += PlainFileLine(raw);
 }
 
 Text GroupTextSource::ReadLine(bool raw) {
@@ -177,23 +268,37 @@ Text GroupTextSource::ReadLine(bool raw) {
         lineOpen_ = true;
         lineRaw_ = raw;
     }
-    while (lineOpen_ && pending_.size() <= GroupLineLength) ReadPiece();
+    const std::size_t length = lineRaw_ ? RawLineLength : GroupLineLength;
+    while (lineOpen_ && pending_.size() <= length) ReadPiece();
     Text line;
-    if (pending_.size() <= GroupLineLength) {
+    if (pending_.size() <= length) {
         line = std::move(pending_);
         pending_.clear();
     } else {
-        // The break: the last blank at or before column 78, not column 1; otherwise column 70.
-        std::size_t cut = ForcedBreak;
-        for (std::size_t col = LastBreakColumn; col >= 2; --col) {
-            if (pending_[col - 1] == ' ') { cut = col; break; }
-        }
+        const std::size_t cut = lineRaw_ ? RawLineLength : GroupLineBreak(pending_);
         line = pending_.substr(0, cut);
         pending_.erase(0, cut);
     }
     if (pos_ >= window_.size()) Fill();   // so that AtEnd knows
     return line;
 }
+
+std::size_t GroupLineBreak(const Text& line) {
+    for (std::size_t col = LastBreakColumn; col >= 2; --col) {
+        if (line[col - 1] == ' ') return col;
+    }
+    return ForcedBreak;
+}
+
+Text BreakGroupLine(Text& line) {
+    if (line.size() <= GroupLineLength) return Text();
+    const std::size_t cut = GroupLineBreak(line);
+    Text rest = line.substr(cut);
+    line.erase(cut);
+    return rest;
+}
+
+bool HoldsRecoveredQuirls(std::string_view head) { return head.find(SourceEncryptedTag) != std::string_view::npos; }
 
 // --- Reading quirls -----------------------------------------------------------------
 
@@ -228,37 +333,52 @@ GroupQuirlEnd ReadGroupQuirl(GroupLineSource& source, const GroupReadOptions& op
     const Text& separator = options.separator;
     bool scrambled = false;
     std::size_t held = 0;
+    // Scrambled lines come whole and are broken once they read as text, as plain lines are.
+    auto append = [&](Text line, bool breakLong) {
+        for (;;) {
+            Text rest = breakLong ? BreakGroupLine(line) : Text();
+            held += line.size() + sizeof(Text);
+            lines.push_back(std::move(line));
+            if (rest.empty()) return;
+            line = std::move(rest);
+        }
+    };
     while (!source.AtEnd()) {
         Text line = source.ReadLine(scrambled);
 
+        Text tagged;
+        if (scrambled && ReadScrambledLineTag(line, tagged)) {
+            append(Unscrambled(std::move(tagged)), true);
+            if (memoryLow && memoryLow(held)) return GroupQuirlEnd::LowMemory;
+            continue;
+        }
+
         // The separator is looked for in the line as the file holds it. A scrambled quirl
-        // still ends at a plain separator line, which may be UTF-8.
+        // still ends at a plain separator line, which may be UTF-8: a line that holds the
+        // separator read as plain text is plain text.
         std::size_t at = separator.empty() ? std::string::npos : line.find(separator);
         bool plainSeparatorLine = false;
-        if (at == std::string::npos && scrambled && !separator.empty()) {
-            Text decoded = DecodeFileLine(line.bytes());
-            at = decoded.find(separator);
-            if (at != std::string::npos) {
-                line = decoded;
+        if (scrambled && !separator.empty()) {
+            Text plain = PlainFileLine(line.bytes());
+            std::size_t plainAt = plain.find(separator);
+            if (plainAt != std::string::npos) {
+                line = std::move(plain);
+                at = plainAt;
                 plainSeparatorLine = true;
             }
         }
         bool endsQuirl = at != std::string::npos;
+        bool scrambledText = scrambled && !plainSeparatorLine;
 
-        bool isTag = options.readSettings && LooksLikeGroupTag(line);
-        if (isTag) {
+        if (options.readSettings && LooksLikeGroupTag(line)) {
             ApplyGroupTag(line, settings, scrambled);
         } else {
-            if (scrambled && !plainSeparatorLine) {
-                for (std::size_t i = 0; i < line.size(); ++i)
-                    line.at(i) = static_cast<char>(line[i] ^ ScrambleMask);
-            }
+            if (scrambledText) line = Unscrambled(std::move(line));
             if (endsQuirl && !options.includeSeparator) {
                 line.erase(at, separator.size());
                 if (line.empty()) return GroupQuirlEnd::Separator;
             }
-            held += line.size() + sizeof(Text);
-            lines.push_back(std::move(line));
+            append(std::move(line), scrambledText);
         }
         if (endsQuirl) return GroupQuirlEnd::Separator;
         if (memoryLow && memoryLow(held)) return GroupQuirlEnd::LowMemory;

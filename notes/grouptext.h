@@ -5,7 +5,10 @@
 // with LF line ends; they are read with CR LF, LF or a lone CR as line ends, each line
 // taken as UTF-8 when it is valid UTF-8 and as CP437 bytes otherwise. The lines of a quirl
 // tagged "<<SOURCEENCRYPTED>>" (written by the recovery tool) are raw scrambled bytes and
-// are never decoded. Dates are the 14-character short form in the date order in force, so
+// are never decoded; a scrambled line that could not stand in the file as it is (one that
+// holds a line end, or would read as the separator or as a tag) is written as the tag
+// "<<SCRAMBLEDLINE:" with its bytes in hexadecimal instead, so every such quirl reads back
+// byte for byte, and files with only raw lines (older recovery files) read as before. Dates are the 14-character short form in the date order in force, so
 // a file reads back correctly only under the date order it was written with.
 //
 // This file knows the format only: the commands that move quirls between the group and a
@@ -38,11 +41,17 @@ inline constexpr const char* ProtectTag = "<<PROTECT>>";
 inline constexpr const char* UnindexedTag = "<<UNINDEXED>>";
 inline constexpr const char* EncryptTag = "<<ENCRYPT>>";
 inline constexpr const char* SourceEncryptedTag = "<<SOURCEENCRYPTED>>";
+// One scrambled text line in hexadecimal, "<<SCRAMBLEDLINE:9E9D9C>>": only inside a quirl
+// tagged "<<SOURCEENCRYPTED>>". A reader that does not know it drops it as an unknown tag.
+inline constexpr const char* ScrambledLineTag = "<<SCRAMBLEDLINE:";
 
 // Lines longer than this are broken on import. The editor's lines hold up to 79 characters
 // (a line wraps when it reaches the width of 80), so every line a quirl can hold comes back
 // whole from an export.
 inline constexpr std::size_t GroupLineLength = 79;
+// A raw line comes whole up to this many bytes (more than any line of the recovery tool,
+// 255 characters in hexadecimal with the tag), so it is broken only once it reads as text.
+inline constexpr std::size_t RawLineLength = 1024;
 
 // --- Writing ----------------------------------------------------------------------
 
@@ -53,6 +62,16 @@ std::string GroupTagLines(const QuirlSettings& settings);
 void AppendGroupQuirl(std::string& out, const QuirlSettings& settings,
                       std::span<const Text> lines, bool withSettings, const Text& separator);
 
+// The recovery tool's form of a quirl: the tag lines in its order ("<<ENCRYPT>>" followed
+// by "<<SOURCEENCRYPTED>>", then "<<UNINDEXED>>"), the lines as the body block holds them
+// (still scrambled when the quirl is encrypted), the separator. Each scrambled line goes
+// out as its raw bytes unless a reader using `separator` would not take it back as it is.
+std::string RecoveredTagLines(const QuirlSettings& settings);
+void AppendRecoveredQuirl(std::string& out, const QuirlSettings& settings,
+                          std::span<const Text> storedLines, const Text& separator);
+// Whether a raw scrambled line must go out as "<<SCRAMBLEDLINE:" to be read back whole.
+bool ScrambledLineNeedsTag(const Text& raw, const Text& separator);
+
 // --- Reading ----------------------------------------------------------------------
 
 // Where the lines of a group file come from.
@@ -61,7 +80,8 @@ public:
     virtual ~GroupLineSource() = default;
     virtual bool AtEnd() const = 0;
     // The next line, at most GroupLineLength characters, decoded to CP437; with `raw` the
-    // bytes as the file holds them (the scrambled lines of the recovery tool).
+    // bytes as the file holds them, up to RawLineLength (the scrambled lines of the recovery
+    // tool, which the reader breaks once they are unscrambled).
     virtual Text ReadLine(bool raw) = 0;
     // Called with the bytes consumed after every ReadCheckBytes read from the file; when it
     // answers false the source ends there (a long import stopped by the user).
@@ -73,9 +93,9 @@ public:
 // A plain text file, read as a stream: the memory it takes does not grow with the file, nor
 // with a line. A byte-order mark at the start is dropped. A physical line ends at CR LF, LF
 // or a lone CR; a tab becomes a blank; other control bytes are dropped, except in raw lines,
-// which keep every byte but the line ends. A line longer than GroupLineLength is broken at
-// its last blank at or before column 78 (column 70 when there is none), the rest following
-// as the next lines.
+// which keep every byte but the line ends. A line longer than GroupLineLength is broken
+// (BreakGroupLine), the rest following as the next lines; a raw line longer than
+// RawLineLength is cut there.
 class GroupTextSource : public GroupLineSource {
 public:
     explicit GroupTextSource(std::unique_ptr<ByteSource> source);   // from its first byte
@@ -102,6 +122,16 @@ private:
     bool lineOpen_ = false;    // the physical line goes on in the file
     bool lineRaw_ = false;
 };
+
+// Where a line longer than GroupLineLength is broken: after its last blank at or before
+// column 78 (not column 1), otherwise after column 70.
+std::size_t GroupLineBreak(const Text& line);
+// Breaks such a line there and returns the rest; a line that fits gives "".
+Text BreakGroupLine(Text& line);
+
+// A file head holding the recovery tool's tag is a group text file, whatever bytes its
+// scrambled lines hold (they are not UTF-8 and may look like a word processor's codes).
+bool HoldsRecoveredQuirls(std::string_view head);
 
 struct GroupReadOptions {
     Text separator;             // not empty

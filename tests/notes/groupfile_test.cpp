@@ -354,6 +354,29 @@ TEST_F(GroupFileTest, RecoveredEncryptedQuirlImportsReadable) {
     EXPECT_EQ(got[0].settings.Created, At(1992, 6, 15, 9, 5, 0));
 }
 
+// Scrambled text is not UTF-8 and may hold a word processor's marks: here "Pay Quentin"
+// scrambles to XyWrite's two brackets (with the mask FFh). A head with the recovery tag
+// is read as a group text file all the same.
+TEST_F(GroupFileTest, RecoveredFileIsNeverTakenForAWordProcessorFile) {
+    QuirlSettings s = Defaults();
+    s.Flags = EncryptedFlag;
+    const std::vector<Text> text{Text("Pay Quentin \xAE\xAF"), Text("PQ ok")};
+    std::string file = "QuirlsFix\n~!~\n";
+    std::vector<Text> stored;
+    for (const Text& line : text) {
+        std::string b(line.bytes());
+        for (char& c : b) c = static_cast<char>(c ^ ScrambleMask);
+        stored.push_back(Text::FromBytes(b));
+    }
+    AppendRecoveredQuirl(file, s, stored, Text("~!~"));
+    WriteBytes("fix.txt", file);
+    ASSERT_TRUE(ImportMatchingFiles(Path("fix.txt"), Text("~!~"), false, true));
+    auto got = Members();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].lines, text);
+    EXPECT_TRUE(got[1].settings.IsEncrypted());
+}
+
 // A WordPerfect file goes through the document reader: its codes vanish.
 TEST_F(GroupFileTest, WordProcessorFilesAreConverted) {
     std::string wp = std::string("\xFF" "WPC", 4) + std::string("\x10\x00\x00\x00", 4);

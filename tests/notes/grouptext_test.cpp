@@ -239,6 +239,93 @@ TEST_F(GroupTextTest, SourceEncryptedLinesAreUnscrambled) {
     EXPECT_EQ(read[1].lines, std::vector<Text>{Text("next plain")});   // scrambling ends with the quirl
 }
 
+// The characters whose scrambled bytes would break a raw line, and the lines whose scrambled
+// form would read as the separator or as a tag, come back from the recovery form byte for
+// byte; the lines that need none of this are written as their raw scrambled bytes.
+TEST_F(GroupTextTest, EveryEncryptedQuirlRoundTripsInTheRecoveryForm) {
+    auto scramble = [](std::string s) { for (char& c : s) c = static_cast<char>(c ^ ScrambleMask); return s; };
+    const Text separator("~!~");
+    std::string everyByte;
+    for (int c = 0; c < 256; ++c) everyByte.push_back(static_cast<char>(c));
+    // Each case is the line as the body block holds it (scrambled); its text is the unscrambled form.
+    struct Case {
+        std::string stored;
+        bool raw;   // written as these bytes
+    } cases[] = {
+        {scramble("plain words"), true},
+        {"", true},
+        {"before \r after", false},
+        {"\nx", false},
+        {"\r\n", false},
+        {"ends ~!~", false},
+        {"<<PROTECT>>", false},                  // would set a switch
+        {"<<SCRAMBLEDLINE:41>>", false},
+        {"<<x", true},                            // "<<" without ">>" is text
+        {everyByte.substr(0, 79), false},         // holds 0Ah and 0Dh
+        {everyByte.substr(79, 79), true},
+        {everyByte.substr(158, 79), true},
+        {everyByte.substr(237), true},
+        {"", true},                               // an empty last line
+    };
+    std::vector<Text> lines, stored;
+    for (const Case& c : cases) {
+        lines.push_back(Text::FromBytes(scramble(c.stored)));
+        stored.push_back(Text::FromBytes(c.stored));
+    }
+    QuirlSettings s;
+    s.Created = At(1992, 3, 25, 8, 15);
+    s.Flags = EncryptedFlag | ProtectedFlag;
+    s.Unindexed = 1;
+    std::string file;
+    AppendRecoveredQuirl(file, s, stored, separator);
+    AppendRecoveredQuirl(file, QuirlSettings{}, std::vector<Text>{Text("next")}, separator);
+
+    EXPECT_TRUE(file.starts_with("<<CREATED:03/25/92 08:15>>\n<<PROTECT>>\n<<ENCRYPT>>\n"
+                                 "<<SOURCEENCRYPTED>>\n<<UNINDEXED>>\n"));
+    const std::size_t body = file.find("<<UNINDEXED>>\n") + 13;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].stored.empty()) continue;
+        EXPECT_EQ(file.find("\n" + cases[i].stored + "\n", body) != std::string::npos, cases[i].raw) << i;
+    }
+    auto read = ReadAll(file, Options("~!~"));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].lines, lines);
+    EXPECT_EQ(read[0].settings.Flags, EncryptedFlag | ProtectedFlag);
+    EXPECT_EQ(read[0].settings.Unindexed, 1);
+    EXPECT_EQ(read[1].lines, std::vector<Text>{Text("next")});
+    EXPECT_FALSE(read[1].settings.IsEncrypted());
+}
+
+// A scrambled line longer than an editor line is broken where its text would be, as the
+// same line in plain text is; an old recovery file (raw lines only, CR LF) reads as before.
+TEST_F(GroupTextTest, LongScrambledLinesBreakAsTheirTextAndOldFilesRead) {
+    auto scramble = [](std::string s) { for (char& c : s) c = static_cast<char>(c ^ ScrambleMask); return s; };
+    std::string words;
+    while (words.size() < 200) words += "word ";
+    QuirlSettings s;
+    s.Flags = EncryptedFlag;
+    std::string recovered;
+    AppendRecoveredQuirl(recovered, s, std::vector<Text>{Text::FromBytes(scramble(words))}, Text("~!~"));
+    auto fromRecovered = ReadAll(recovered, Options("~!~"));
+    auto fromPlain = ReadAll(words + "\n~!~\n", Options("~!~"));
+    ASSERT_EQ(fromRecovered.size(), 1u);
+    ASSERT_EQ(fromPlain.size(), 1u);
+    EXPECT_GT(fromPlain[0].lines.size(), 2u);
+    EXPECT_EQ(fromRecovered[0].lines, fromPlain[0].lines);
+
+    std::string old = "<<CREATED:06/15/92 09:05>>\r\n<<ENCRYPT>>\r\n<<SOURCEENCRYPTED>>\r\n<<UNINDEXED>>\r\n" +
+                      scramble("one") + "\r\n" + scramble("") + "\r\n" + scramble("three") + "\r\n~!~\r\n";
+    auto read = ReadAll(old, Options("~!~"));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].lines, (std::vector<Text>{Text("one"), Text(""), Text("three")}));
+    EXPECT_EQ(read[0].settings.Unindexed, 1);
+    EXPECT_TRUE(read[0].settings.IsEncrypted());
+    // With the separator kept in the quirl, the plain separator line is kept as it reads.
+    read = ReadAll(old, Options("~!~", true));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].lines.back(), Text("~!~"));
+}
+
 TEST_F(GroupTextTest, Utf8AndCp437LinesAreBothRead) {
     auto read = ReadAll("caf\xC3\xA9, na\xC3\xAFve, \xC2\xBD\n"   // UTF-8
                         "caf\x82 \xAB\n"                         // CP437 bytes (not UTF-8)
