@@ -30,7 +30,7 @@ void ConsoleErrorLine(std::string_view utf8) {
     std::fflush(stderr);
 }
 
-bool ConsoleWrite(std::string_view bytes) {
+bool ConsoleOutput(std::string_view bytes) {
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
     return std::fflush(stdout) == 0 && ok;
 }

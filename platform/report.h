@@ -33,7 +33,7 @@ void ConsoleErrorLine(std::string_view utf8);
 // Bytes on standard output as they are (no line end added), written at once: the output
 // of a command-line program redirected to a file. False when they could not all be
 // written (a full disk behind the redirection).
-bool ConsoleWrite(std::string_view bytes);
+bool ConsoleOutput(std::string_view bytes);
 
 // Ends the program with an exit code where a layer must stop it without a fatal error
 // ("Need newer version of Quirls!" exits 1). Tests and the fuzzer install a handler that

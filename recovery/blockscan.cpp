@@ -14,16 +14,23 @@ namespace {
 // The signature words 01FEh, 01FEh as the file holds them.
 constexpr std::uint8_t SignatureBytes[4] = {0xFE, 0x01, 0xFE, 0x01};
 
+// A Capacity that fits in the file (after the header) may be right; any other is not.
+bool CapacityFits(std::int64_t at, const BlockHeader& header, std::int64_t fileSize) {
+    return header.Capacity >= 0 && at + BlockHeaderSize + static_cast<std::int64_t>(header.Capacity) <= fileSize;
+}
+
 // Where the scan goes on after the block at `at`: right after its data area (the next
 // header, if any, starts there); only past its header when its Capacity cannot be right.
 std::int64_t NextAfter(std::int64_t at, const BlockHeader& header, std::int64_t fileSize) {
-    const std::int64_t end = at + BlockHeaderSize + static_cast<std::int64_t>(header.Capacity);
-    if (header.Capacity >= 0 && end <= fileSize) return end;
+    if (CapacityFits(at, header, fileSize)) return at + BlockHeaderSize + header.Capacity;
     return at + BlockHeaderSize;
 }
 
+// The data that can be read: Used bytes, within a Capacity that may be right (bytes past it
+// belong to the next block), and within the file.
 FoundBlock Entry(std::int64_t at, const BlockHeader& header, std::int64_t fileSize) {
-    std::int64_t used = std::clamp<std::int64_t>(header.Used, 0, std::max<std::int32_t>(header.Capacity, 0));
+    std::int64_t used = std::max<std::int32_t>(header.Used, 0);
+    if (CapacityFits(at, header, fileSize)) used = std::min<std::int64_t>(used, header.Capacity);
     used = std::min(used, fileSize - at - BlockHeaderSize);
     return FoundBlock{static_cast<std::int32_t>(at), static_cast<std::int32_t>(used), header.BlockType, false};
 }

@@ -19,8 +19,8 @@ namespace quirls {
 
 struct FoundBlock {
     std::int32_t Position = 0;
-    // The data bytes that can be read: the header's Used, but no more than its Capacity and
-    // the file hold (0 when Used is negative).
+    // The data bytes that can be read: the header's Used, but no more than the file holds,
+    // nor than a Capacity that fits in the file (0 when Used is negative).
     std::int32_t Used = 0;
     std::uint8_t BlockType = 0;
     bool Done = false;   // written out or used by another block's output

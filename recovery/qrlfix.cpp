@@ -269,12 +269,12 @@ int Recovery::Run() {
                            "; the file was not scanned beyond it");
     }
 
-    HeaderBlock header;
-    if (!ReadHeader(header)) return 1;
     out_ += "Outputting data now.  Please wait....\n";
     // The lines above form a quirl of their own on import, so the first quirl saved comes
     // back with its own text only.
     out_ += ToUtf8(Separator) + "\n";
+    HeaderBlock header;
+    if (!ReadHeader(header)) return 1;
     if (!WriteQuirls() || !WriteOrphanBodies() || !WriteToDoList(header) || !WriteAppointments()) return 1;
     if (!Flush(true)) return 1;
     return scanned ? 0 : 1;
@@ -283,7 +283,7 @@ int Recovery::Run() {
 }  // namespace
 
 QrlFixStreams ConsoleStreams() {
-    return QrlFixStreams{[](std::string_view bytes) { return ConsoleWrite(bytes); },
+    return QrlFixStreams{[](std::string_view bytes) { return ConsoleOutput(bytes); },
                          [](std::string_view line) { ConsoleErrorLine(line); }};
 }
 
