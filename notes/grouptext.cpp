@@ -145,7 +145,10 @@ std::string GroupTagLines(const QuirlSettings& s) {
 void AppendGroupQuirl(std::string& out, const QuirlSettings& settings,
                       std::span<const Text> lines, bool withSettings, const Text& separator) {
     if (withSettings) out += GroupTagLines(settings);
-    for (const Text& line : lines) AppendLine(out, ToUtf8(line));
+    for (const Text& line : lines) {
+        AppendUtf8(out, line);
+        out.push_back('\n');
+    }
     AppendLine(out, ToUtf8(separator));
 }
 
@@ -170,7 +173,8 @@ void AppendRecoveredQuirl(std::string& out, const QuirlSettings& settings,
     AppendTagLines(out, settings, true);
     for (const Text& line : storedLines) {
         if (!settings.IsEncrypted()) {
-            AppendLine(out, ToUtf8(line));
+            AppendUtf8(out, line);
+            out.push_back('\n');
         } else if (!ScrambledLineNeedsTag(line, separator)) {
             AppendLine(out, line.bytes());
         } else {

@@ -106,15 +106,28 @@ bool UnicodeToCp437(char32_t u, unsigned char& b) {
     return true;
 }
 
+void AppendUtf8(std::string& out, const Text& text) {
+    const std::string_view bytes = text.bytes();
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // Printable ASCII stands for itself: copied a run at a time.
+        std::size_t run = i;
+        while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) >= 0x20 &&
+               static_cast<unsigned char>(bytes[run]) < 0x7F)
+            ++run;
+        out.append(bytes.substr(i, run - i));
+        if (run == bytes.size()) break;
+        const unsigned char b = static_cast<unsigned char>(bytes[run]);
+        if (b == 0) out += '\0';
+        else AppendUtf8(out, kCp437[b]);
+        i = run + 1;
+    }
+}
+
 std::string ToUtf8(const Text& text) {
     std::string out;
     out.reserve(text.size() * 2);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char b = text[i];
-        if (b < 0x80 && b >= 0x20 && b != 0x7F) out += static_cast<char>(b);
-        else if (b == 0) out += '\0';
-        else AppendUtf8(out, kCp437[b]);
-    }
+    AppendUtf8(out, text);
     return out;
 }
 

@@ -137,8 +137,8 @@ TEST_F(RecoveryTest, LostLinksAndALostRecord) {
     const std::int32_t headerAt = Data.HeaderPos;
     std::vector<std::uint8_t> file = CloseAndRead();
     PutI32(&file[headerAt + BlockHeaderSize + 1], 0);                                    // FirstQuirl
-    PutI32(&file[thirdAt + BlockHeaderSize + QuirlRecord::NextQuirlAt], 0);
-    PutI32(&file[secondAt + BlockHeaderSize + QuirlRecord::NextQuirlAt], 0);
+    PutI32(&file[thirdAt + BlockHeaderSize + QuirlRecord::NextQuirlField.at], 0);
+    PutI32(&file[secondAt + BlockHeaderSize + QuirlRecord::NextQuirlField.at], 0);
     std::fill_n(file.begin() + secondAt, 4, 0);                                          // its signatures
     WriteData(file);
 
