@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/fuzz/fuzzfile.h"
 #include "datafile/blockfile.h"
 #include "platform/clock.h"
 #include "platform/report.h"
@@ -49,14 +50,7 @@ void WalkAppointments() {
     CloseDataFile();
 }
 
-const std::string& FuzzFilePath() {
-    static const std::string path = [] {
-        std::random_device random;
-        return (std::filesystem::temp_directory_path() / ("fuzz_appointments-" + std::to_string(random()) + ".dat"))
-            .string();
-    }();
-    return path;
-}
+const std::string& FuzzFilePath() { return quirls::fuzzing::FuzzFilePath("fuzz_appointments"); }
 
 }  // namespace
 
@@ -65,17 +59,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SetFatalHandler([](const Text&) { throw Stop(); });
     SetWarningHandler([](const Text&) {});
     SetEndProgramHandler([](int) { throw Stop(); });
-    FuzzFilePath();
-    std::atexit([] { std::filesystem::remove(FuzzFilePath()); });
+    FuzzFilePath();   // made first, so that it outlives its removal at exit
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace quirls;
-    {
-        std::ofstream out(FuzzFilePath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-    }
+    fuzzing::WriteFuzzFile(FuzzFilePath(), bytes, size);
     try {
         if (OpenDataFile(FuzzFilePath()) == 0) WalkAppointments();
     } catch (const Stop&) {

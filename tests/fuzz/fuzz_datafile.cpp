@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzzfile.h"
 #include "datafile/blockfile.h"
 #include "datafile/bytes.h"
 #include "datafile/settings.h"
@@ -73,31 +74,20 @@ void WalkFile() {
 
 }  // namespace
 
-const std::string& FuzzFilePath() {
-    static const std::string path = [] {
-        std::random_device random;
-        return (std::filesystem::temp_directory_path() /
-                ("fuzz_datafile-" + std::to_string(random()) + ".dat")).string();
-    }();
-    return path;
-}
+const std::string& FuzzFilePath() { return quirls::fuzzing::FuzzFilePath("fuzz_datafile"); }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace quirls;
     SetFatalHandler([](const Text&) { throw Stop(); });
     SetWarningHandler([](const Text&) {});
     SetEndProgramHandler([](int) { throw Stop(); });
-    FuzzFilePath();   // built first, so it outlives the exit handler below
-    std::atexit([] { std::filesystem::remove(FuzzFilePath()); });
+    FuzzFilePath();   // made first, so that it outlives its removal at exit
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace quirls;
-    {
-        std::ofstream out(FuzzFilePath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-    }
+    fuzzing::WriteFuzzFile(FuzzFilePath(), bytes, size);
     try {
         if (OpenDataFile(FuzzFilePath()) == 0) WalkFile();
     } catch (const Stop&) {

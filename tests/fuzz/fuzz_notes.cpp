@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "tests/fuzz/fuzzfile.h"
 #include "datafile/blockfile.h"
 #include "datafile/settings.h"
 #include "notes/editorlink.h"
@@ -66,31 +67,20 @@ void WorkTheFile() {
 
 }  // namespace
 
-const std::string& FuzzFilePath() {
-    static const std::string path = [] {
-        std::random_device random;
-        return (std::filesystem::temp_directory_path() / ("fuzz_notes-" + std::to_string(random()) + ".dat"))
-            .string();
-    }();
-    return path;
-}
+const std::string& FuzzFilePath() { return quirls::fuzzing::FuzzFilePath("fuzz_notes"); }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace quirls;
     SetFatalHandler([](const Text&) { throw Stop(); });
     SetWarningHandler([](const Text&) {});
     SetEndProgramHandler([](int) { throw Stop(); });
-    FuzzFilePath();
-    std::atexit([] { std::filesystem::remove(FuzzFilePath()); });
+    FuzzFilePath();   // made first, so that it outlives its removal at exit
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace quirls;
-    {
-        std::ofstream out(FuzzFilePath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-    }
+    fuzzing::WriteFuzzFile(FuzzFilePath(), bytes, size);
     static MemoryEditor editor;
     editor = MemoryEditor();
     SetEditorLink(&editor);

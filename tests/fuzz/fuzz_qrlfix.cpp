@@ -10,33 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzzfile.h"
 #include "notes/grouptext.h"
 #include "recovery/qrlfix.h"
 
 namespace {
 
-const std::string& FuzzFilePath() {
-    static const std::string path = [] {
-        std::random_device random;
-        return (std::filesystem::temp_directory_path() / ("fuzz_qrlfix-" + std::to_string(random()) + ".dat")).string();
-    }();
-    return path;
-}
+const std::string& FuzzFilePath() { return quirls::fuzzing::FuzzFilePath("fuzz_qrlfix"); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    FuzzFilePath();   // built first, so it outlives the exit handler below
-    std::atexit([] { std::filesystem::remove(FuzzFilePath()); });
+    FuzzFilePath();   // made first, so that it outlives its removal at exit
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace quirls;
-    {
-        std::ofstream out(FuzzFilePath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-    }
+    fuzzing::WriteFuzzFile(FuzzFilePath(), bytes, size);
     static const std::size_t windows[] = {64, 1000, 1u << 20};
     std::string output;
     QrlFixStreams streams{[&](std::string_view b) { output.append(b); return true; }, [](std::string_view) {}};
