@@ -288,11 +288,7 @@ QrlFixStreams ConsoleStreams() {
 }
 
 int RunQrlFix(const std::vector<std::string>& arguments, const QrlFixStreams& streams, const QrlFixTuning& tuning) {
-    if (arguments.size() != 1 || arguments[0] == "--help" || arguments[0] == "-h") {
-        std::string text(Banner);
-        text += Usage;
-        return streams.output(text) ? 0 : 1;
-    }
+    if (arguments.size() != 1) return streams.output(std::string(Banner) + std::string(Usage)) ? 0 : 1;
     std::string banner(Banner);
     Recovery recovery(arguments[0], streams, tuning);
     if (!streams.output(banner)) {

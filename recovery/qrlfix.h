@@ -30,9 +30,10 @@ struct QrlFixTuning {
     std::size_t outputBytes = 256u << 10; // output is handed on in pieces of about this size
 };
 
-// The whole program on its arguments (without the program name). Exit codes: 0 when
-// everything was read (also after the usage text), 1 when the file could not be opened or
-// read, or the output could not be written; what was complete by then is written.
+// The whole program on its arguments (without the program name; --help and --version are
+// the caller's). Exit codes: 0 when everything was read (also after the usage text, for any
+// number of arguments but one), 1 when the file could not be opened or read, or the output
+// could not be written; what was complete by then is written.
 int RunQrlFix(const std::vector<std::string>& arguments, const QrlFixStreams& streams,
               const QrlFixTuning& tuning = {});
 

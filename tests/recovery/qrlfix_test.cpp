@@ -372,8 +372,7 @@ TEST_F(RecoveryTest, CommandLineAndTheFilesThatCannotBeRead) {
         "quotes) and that \"Include separator in quirl\" is off and \"Read\n"
         "settings\" is on when you import the file.\n";
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
-                                                      std::vector<std::string>{"A.DAT", "B.DAT"},
-                                                      std::vector<std::string>{"--help"}}) {
+                                                      std::vector<std::string>{"A.DAT", "B.DAT"}}) {
         FixRun run = RunFix(arguments);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, usage);
