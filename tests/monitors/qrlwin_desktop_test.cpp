@@ -163,8 +163,9 @@ TEST_F(QrlwinDesktop, WithTheDataFileHeldByQuirlsTheBoxSaysQuirlsRunsAlready) {
     WriteDataFile(false, "Call the garage", due);
     StartQrlwin();
     ASSERT_TRUE(Transcribed("text: Next reminder: " + ToUtf8(FormatDateTime(due)))) << ReadFileBytes(Transcript());
-    // quirls holds its data file with deny-all sharing for as long as it runs.
-    ASSERT_EQ(OpenFile(DataFile(), OpenMode::ReadWriteDenyAll, held_), 0);
+    // quirls holds its data file with deny-all sharing for as long as it runs. The monitor
+    // opens the file now and then for a moment, so the hold is taken between its looks.
+    ASSERT_TRUE(WaitUntil([&] { return OpenFile(DataFile(), OpenMode::ReadWriteDenyAll, held_) == 0; }, 10000));
     const std::string box = FindWindow("Quirls Windows Module", 40000);
     ASSERT_FALSE(box.empty()) << ReadFileBytes(Transcript());
     ASSERT_TRUE(Transcribed("box: Quirls Windows Module: Quirls event due. Quirls already running."))
