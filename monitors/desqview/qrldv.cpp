@@ -47,7 +47,15 @@ void DvMonitor::Opened() {
     if (Settings.OverrideCountry) OverrideCountry(Settings.DateFormat);
 }
 
-void DvMonitor::QueueBuilt() { HandAlarmQueue(); }
+void DvMonitor::QueueBuilt() {
+    AlarmProgramStarted();
+    HandAlarmQueue();
+}
+
+void DvMonitor::HandBackAlarm() {
+    HandAlarmQueue();
+    if (!DataFileInUse(DataFile())) AlarmProgramEnded();
+}
 
 std::uint16_t DvMonitor::StartProgram(const DvProgramInfo& block) { return StartDvProgram(block); }
 void DvMonitor::Raise() { RaiseDvWindow(); }
@@ -103,8 +111,7 @@ int RunQrldv() {
     monitor.Scan();
     monitor.Run();
 
-    HandAlarmQueue();
-    AlarmProgramEnded();
+    monitor.HandBackAlarm();
     StopLineConsole();
     return 0;
 }

@@ -6,6 +6,9 @@
 // runs, it rings and comes forward only when "Alarm on due reminder" is off (otherwise the
 // main program rings by itself). It lends its queue to the resident alarm as the main
 // program does: silenced at start, handed the queue after every scan and at the end.
+// The alarm has one silence for all its peers, and whichever ends first lifts it: so the
+// monitor silences it again at every scan (a main program it started has ended by then),
+// and at its own end lets it ring only when the main program does not run.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,10 @@ namespace quirls {
 class DvMonitor : public ReminderMonitor {
 public:
     DvMonitor(MonitorWindow& window, MonitorPaths paths);
+
+    // At the end: the queue back to the resident alarm, which may ring again unless the
+    // main program runs (its own end will say so then).
+    void HandBackAlarm();
 
 protected:
     void Opened() override;

@@ -181,6 +181,36 @@ TEST_F(QrldvHandOffTest, EveryScanHandsTheQueueToTheResidentAlarm) {
     EXPECT_EQ(static_cast<std::uint32_t>(image.QueueTimes[1]), At(1992, 6, 18, 9, 30));
 }
 
+// The main program's end lifts the alarm's silence whoever else runs: the monitor puts it
+// back at its next scan, and its own end leaves it while the main program runs.
+TEST_F(QrldvHandOffTest, TheAlarmStaysSilentWhileTheMonitorOrTheMainProgramRuns) {
+    ASSERT_TRUE(alarm_.Start());
+    FindResidentAlarm();
+    ASSERT_TRUE(AlarmPresent);
+    auto silenced = [&] { return alarm_.With([](ResidentAlarm& a) { return a.Silenced; }); };
+    AlarmProgramStarted();
+    RecordingDvMonitor monitor(window_, Paths());
+    ASSERT_TRUE(monitor.Scan());
+    ASSERT_TRUE(silenced());
+
+    // A quirls /R started for a due reminder ends: its end command, and the file it wrote.
+    AlarmProgramEnded();
+    AddQuirls({{At(1992, 6, 18, 9, 30)}});
+    ASSERT_FALSE(silenced());
+    ASSERT_TRUE(monitor.Cycle());
+    EXPECT_EQ(window_.Starting("Next reminder: ").back(), "Next reminder: 06/18/92 09:30");
+    EXPECT_TRUE(silenced()) << "the monitor rings; the alarm would ring beside it";
+
+    // The monitor ends while quirls has the file: quirls' own end lets the alarm ring.
+    Hold();
+    monitor.HandBackAlarm();
+    EXPECT_TRUE(silenced());
+    EXPECT_EQ(alarm_.With([](ResidentAlarm& a) { return a.queue.QueueCount; }), 1) << "the queue handed back";
+    Release();
+    monitor.HandBackAlarm();
+    EXPECT_FALSE(silenced()) << "nobody runs: the alarm rings again";
+}
+
 // The program itself, started outside tmux and inside a directory of its own.
 TEST(QrldvProgram, OutsideTmuxItSaysDesqviewIsRequiredAndEnds) {
     const std::string qrldv = std::string(std::getenv("QUIRLS_BUILD_DIR")) + "/monitors/desqview/qrldv";
