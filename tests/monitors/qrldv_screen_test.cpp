@@ -50,8 +50,12 @@ protected:
     }
     std::string WindowNames() { return s.Tmux("list-windows -t main -F '#{window_name}'"); }
     // quirls in a new window of the session, with the session's environment; the new
-    // window becomes the one the harness drives.
+    // window becomes the one the harness drives. The monitor writes its next reminder
+    // before it closes the file: quirls starts once it has, so that its start is not met
+    // by the monitor's hold. (Until the file changes again the monitor does not open it, so
+    // the test's own looks cannot meet one of the monitor's.)
     void StartQuirls() {
+        ASSERT_TRUE(s.WaitUntil([&] { return !DataFileInUse(DataFile()); }, 20000)) << "the monitor kept the file";
         std::string env = "env HOME=" + ShellQuote(s.Home()) + " XDG_DATA_HOME=" + ShellQuote(s.DataHome()) +
                           " LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=" + ShellQuote(s.Home());
         std::string inner = "cd " + ShellQuote(s.Home()) + " && " + env + " " + ShellQuote(BuildPath("shell/quirls")) +
@@ -136,7 +140,10 @@ TEST_P(QrldvWithQuirlsRunning, NoWindowOpensAndTheMonitorRingsOnlyWhenTheAlarmIs
     WriteDataFile(s.DataHome(), alarmOnDue, {{"Call the garage", due}});
     ASSERT_TRUE(MonitorShows("Next reminder: " + TimeText(due))) << MonitorText();
     StartQuirls();
-    ASSERT_TRUE(s.WaitUntil([&] { return DataFileInUse(DataFile()); }, 20000)) << "quirls did not take the file";
+    // The splash comes once quirls has the file (looking with opens of the test's own
+    // could meet quirls' open and turn it away).
+    ASSERT_TRUE(s.WaitForText("Q u i r l s", 20000)) << s.Text();
+    ASSERT_TRUE(DataFileInUse(DataFile())) << "quirls did not take the file";
 
     ASSERT_TRUE(MonitorShows("Event due for " + TimeText(due), 40000)) << MonitorText();
     // What the monitor wrote for the due time has all passed through the pipe once the
