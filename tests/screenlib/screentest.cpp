@@ -196,14 +196,15 @@ TmuxSession::TmuxSession(const std::string& command, SessionOptions options) : s
     if (started_ && options.passSplash && StartsQuirlsWithSplash(command)) PassSplash();
 }
 
-// The program's first word names quirls and no parameter holds the reminder switch "/R".
+// The program's first word names quirls and no parameter is the reminder switch ("/R"
+// anywhere in a word, -R, --reminders).
 bool TmuxSession::StartsQuirlsWithSplash(const std::string& command) {
     std::istringstream words(command);
     std::string word;
     if (!(words >> word) || std::filesystem::path(word).filename() != "quirls") return false;
     while (words >> word) {
         for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (word.find("/R") != std::string::npos) return false;
+        if (word.find("/R") != std::string::npos || word == "-R" || word == "--REMINDERS") return false;
     }
     return true;
 }

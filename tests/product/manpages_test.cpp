@@ -1,0 +1,96 @@
+// The manual pages against the programs: one page per built program, rendered by groff with
+// every warning on and none given, of this release, and naming every option that the
+// program's --help names (a page left behind by a new option fails here).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::pair<std::string, std::string>> Programs() {
+    std::vector<std::pair<std::string, std::string>> programs;
+    std::stringstream list(QUIRLS_PROGRAMS);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        auto eq = item.find('=');
+        programs.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+    }
+    return programs;
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Standard output of a shell command, and its exit status.
+std::pair<std::string, int> Output(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return {"", -1};
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    int status = ::pclose(p);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+std::string ReadPage(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ManualPage : public ::testing::TestWithParam<std::pair<std::string, std::string>> {
+protected:
+    fs::path Page() const { return fs::path(QUIRLS_MAN_DIR) / (GetParam().first + ".1"); }
+};
+
+TEST_P(ManualPage, RendersWithoutAWarning) {
+    ASSERT_TRUE(fs::is_regular_file(Page())) << Page();
+    auto [warnings, status] = Output("groff -ww -z -man " + Quote(Page().string()) + " 2>&1");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(warnings, "");
+    // The page as a reader sees it: its name line and the release.
+    auto [text, shown] = Output("groff -man -Tutf8 -P-cbou " + Quote(Page().string()) + " 2>/dev/null");
+    EXPECT_EQ(shown, 0);
+    // Justified: blanks between the words may be doubled.
+    const std::regex nameLine("NAME\n +" + GetParam().first + " +- ");
+    EXPECT_TRUE(std::regex_search(text, nameLine)) << text.substr(0, 400);
+    EXPECT_NE(text.find(std::string("Quirls for Linux ") + QUIRLS_RELEASE), std::string::npos);
+}
+
+TEST_P(ManualPage, NamesEveryOptionOfTheProgramsHelp) {
+    const std::string page = ReadPage(Page());
+    ASSERT_FALSE(page.empty()) << Page();
+    auto [help, status] = Output(Quote(GetParam().second) + " --help </dev/null");
+    ASSERT_EQ(status, 0);
+    std::set<std::string> options;
+    const std::regex option(R"((^|[\s\[|,])(--?[A-Za-z][A-Za-z-]*))");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
+        options.insert((*it)[2]);
+    EXPECT_TRUE(options.count("--help") && options.count("--version")) << help;
+    for (const std::string& o : options) {
+        // In roff a minus is written \-.
+        std::string roff;
+        for (char c : o) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(page.find(roff), std::string::npos) << o << " is not in " << Page();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ManualPage, ::testing::ValuesIn(Programs()),
+                         [](const auto& info) { return info.param.first; });
+
+}  // namespace
