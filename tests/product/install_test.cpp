@@ -64,7 +64,8 @@ TEST_F(InstalledProduct, LaysOutEveryFileWhereTheSystemLooks) {
     std::vector<std::string> expected = {
         "share/quirls/QUIRLS.HLP",        "share/quirls/SAMPLES.DAT",         "share/applications/qrlwin.desktop",
         "lib/systemd/user/qalarm.service", "share/doc/quirls/README.md",      "share/doc/quirls/copyright",
-        "share/doc/quirls/changelog.gz",
+        "share/doc/quirls/changelog.gz",  "share/applications/quirls.desktop",
+        "share/icons/hicolor/scalable/apps/quirls.svg",
     };
     for (const std::string& program : BuiltPrograms()) {
         expected.push_back("bin/" + program);
