@@ -44,9 +44,8 @@ bool OnPath(const std::string& program) {
     while (start <= dirs.size()) {
         std::size_t end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        std::string full = dir + "/" + program;
+        // An empty entry of PATH is the current directory.
+        std::string full = (end > start ? dirs.substr(start, end - start) : std::string(".")) + "/" + program;
         struct stat st;
         if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(full.c_str(), X_OK) == 0) return true;
         start = end + 1;
