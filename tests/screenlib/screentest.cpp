@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -394,6 +395,26 @@ int TmuxSession::ProgramPid() {
     int pid = -1;
     if (children >> pid) return pid;
     return -1;
+}
+
+namespace {
+
+// True while the process runs (a zombie has ended).
+bool Running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    if (!(stat >> pidText >> name >> state)) return false;
+    return state != "Z" && state != "X";
+}
+
+}  // namespace
+
+bool TmuxSession::EndWithoutUser(int signal, int timeoutMs) {
+    const int pid = ProgramPid();
+    if (pid <= 0) return false;
+    if (signal == 0) Tmux("kill-pane -t " + Tmux("list-panes -a -F '#{pane_id}'"));
+    else if (kill(pid, signal) != 0) return false;
+    return WaitUntil([&] { return !Running(pid); }, timeoutMs);
 }
 
 }  // namespace quirls::screentest

@@ -91,6 +91,9 @@ public:
     // The program's own process id (the pane's process is the shell that started it); -1
     // once it has ended.
     int ProgramPid();
+    // Ends the program without its user: `signal` 0 kills the pane, as when the terminal's
+    // window is closed, any other is sent to the program. True once its process has gone.
+    bool EndWithoutUser(int signal, int timeoutMs = 20000);
 
     // A tmux command against this session's server, returning its output.
     std::string Tmux(const std::string& args);

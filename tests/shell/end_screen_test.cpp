@@ -6,7 +6,6 @@
 
 #include <signal.h>
 
-#include <fstream>
 #include <string>
 
 #include "tests/screenlib/screentest.h"
@@ -19,14 +18,6 @@ using screentest::TmuxSession;
 
 std::string Quirls() { return screentest::BuildPath("shell/quirls"); }
 
-// True while the process runs (a zombie has ended).
-bool Running(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string pidText, name, state;
-    if (!(stat >> pidText >> name >> state)) return false;
-    return state != "Z" && state != "X";
-}
-
 struct EndCase {
     const char* name;
     int signal;   // 0: the pane is killed, as when the terminal's window is closed
@@ -35,17 +26,12 @@ const EndCase Ends[] = {{"terminal closed", 0}, {"SIGHUP", SIGHUP}, {"SIGTERM", 
 
 // Ends the program in `s` the way `end` says and waits until it has gone.
 void EndWithoutUser(TmuxSession& s, const EndCase& end) {
-    const int pid = s.ProgramPid();
-    ASSERT_GT(pid, 0);
-    if (end.signal == 0) {
-        s.Tmux("kill-pane -t " + s.Tmux("list-panes -a -F '#{pane_id}'"));
-    } else {
-        ASSERT_EQ(kill(pid, end.signal), 0);
-        // The shell under the pane reports how the program ended: by that signal.
+    ASSERT_TRUE(s.EndWithoutUser(end.signal)) << end.name;
+    // The shell under the pane reports how the program ended: by that signal.
+    if (end.signal != 0) {
         ASSERT_TRUE(s.WaitForExit(20000)) << s.Text();
         EXPECT_EQ(s.ExitStatus(), 128 + end.signal);
     }
-    ASSERT_TRUE(s.WaitUntil([&] { return !Running(pid); }, 20000)) << end.name;
 }
 
 // The next start, on the same data directory.

@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 
@@ -204,14 +203,6 @@ TEST(ToDoScreen, ANewUserKeepsAListAcrossOpeningsAndViewsTheAttachedQuirl) {
     EXPECT_GE(report.freeBlocks, 1);
 }
 
-// True while the process runs (a zombie has ended).
-bool Running(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string pidText, name, state;
-    if (!(stat >> pidText >> name >> state)) return false;
-    return state != "Z" && state != "X";
-}
-
 void AddEntry(TmuxSession& s, const std::string& description) {
     s.SendKeys("a");
     ASSERT_TRUE(s.WaitForText("Edit ToDo Item")) << s.Text();
@@ -246,15 +237,7 @@ TEST(ToDoScreen, TheOpenListIsSavedWhenTheTerminalGoes) {
         first.SendText("Never confirmed");
         ASSERT_TRUE(first.WaitForText("Never confirmed")) << first.Text();
 
-        const int pid = first.ProgramPid();
-        ASSERT_GT(pid, 0);
-        if (end.signal == 0) {
-            first.Tmux("kill-pane -t " + first.Tmux("list-panes -a -F '#{pane_id}'"));
-        } else {
-            ASSERT_EQ(kill(pid, end.signal), 0);
-            ASSERT_TRUE(first.WaitForExit(20000)) << first.Text();
-        }
-        ASSERT_TRUE(first.WaitUntil([&] { return !Running(pid); }, 20000));
+        ASSERT_TRUE(first.EndWithoutUser(end.signal));
 
         const std::vector<std::uint8_t> file = ReadBytes(first.DataHome() + "/quirls/QUIRLS.DAT");
         LayoutReport report = CheckLayout(file);
