@@ -32,8 +32,6 @@ namespace {
 
 constexpr int FieldWidth = 12;
 constexpr int SignificantDigits = 12;
-// The largest magnitude of the program's real type (six-byte real: 1.7e38).
-constexpr double MaxMagnitude = 1.7e38;
 
 // X in hundredths, as decimal digits: X first rounded to 12 significant digits, so that
 // the binary form of a typed 1.015 counts as 1.015, then to the hundredth, halves away
@@ -156,7 +154,9 @@ void CalculatorEngine::Operate(char op) {
             break;
         default: break;
     }
-    if (!std::isfinite(x_) || std::fabs(x_) > MaxMagnitude) {
+    // A result whose whole part does not fit the display would show there as another
+    // number (its first 14 characters): it is an overflow, as one beyond the real type is.
+    if (!std::isfinite(x_) || FormatFixed(x_, '.').find('.') > DisplayWidth) {
         x_ = 0;
         tape_("Overflow\r");
     }

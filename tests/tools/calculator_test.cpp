@@ -2,6 +2,7 @@
 // headless screen: the keypad as a numeric keypad, the tape, the closing question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,10 +109,30 @@ TEST_F(CalculatorEngineTest, DivisionByZeroWritesItsLineAndGivesZero) {
     EXPECT_EQ(engine.DisplayText(), Text("          0.00"));
 }
 
-TEST_F(CalculatorEngineTest, ResultBeyondTheRealTypeIsAnOverflow) {
-    Type("99999999999999*99999999999999*99999999999999=");
-    EXPECT_EQ(engine.Value(), 0);
-    EXPECT_EQ(tape.lines[3], "Overflow");
+// The display shows an entry's first 14 characters: a result whose whole part is longer
+// would show as a number some powers of ten smaller, so it is an overflow (as is one beyond
+// the real type); one that fits loses at most its decimals there.
+TEST(CalculatorDisplay, AResultWhoseWholePartDoesNotFitIsAnOverflow) {
+    struct Case {
+        const char* keys;
+        const char* shown;   // the display after them
+        bool overflow;
+    } cases[] = {
+        {"9999999*9999999=", "99999980000000", false},    // 14 digits: shown whole, decimals cut
+        {"99999999*99999999=", "          0.00", true},   // 16 digits
+        {"10000000*10000000=", "          0.00", true},   // 1e14: 15 digits
+        {"0-9999999*999999=", "-9999989000000", false},   // a sign and 13 digits
+        {"0-9999999*9999999=", "          0.00", true},   // a sign and 14 digits
+        // Fourteen nines, kept to 12 significant digits, are 1e14; so is the product.
+        {"99999999999999*99999999999999*99999999999999=", "          0.00", true},
+    };
+    for (const Case& c : cases) {
+        TapeLines tape;
+        CalculatorEngine engine([&](const Text& t) { tape(t); });
+        for (char ch : std::string(c.keys)) engine.Key(Text(1, ch));
+        EXPECT_EQ(engine.DisplayText(), Text(c.shown)) << c.keys;
+        EXPECT_EQ(std::count(tape.lines.begin(), tape.lines.end(), "Overflow"), c.overflow ? 1 : 0) << c.keys;
+    }
 }
 
 TEST_F(CalculatorEngineTest, EntryStopsWhereTheDisplayEnds) {
