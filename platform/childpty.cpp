@@ -232,7 +232,7 @@ ChildResult RunChild(const ChildCommand& command) {
         const int wake = terminal ? TerminalWakeFd() : -1;
         ChildKeyFilter filter(command.exitWordAtPrompt, erase, kill);
         std::string toChild;
-        bool masterOpen = true, inputOpen = input >= 0, reaped = false;
+        bool masterOpen = true, inputOpen = input >= 0, reaped = false, hungUp = false;
         int status = 0;
         char buf[16384];
         // Reads what the pseudo-terminal holds, up to `limit` bytes.
@@ -306,6 +306,12 @@ ChildResult RunChild(const ChildCommand& command) {
             }
             if (wakeAt >= 0 && (fds[wakeAt].revents & POLLIN)) {
                 Drain(wake);
+                // The program was told to end (hang-up, SIGTERM): the child is hung up, so
+                // that the program gets back to save and end instead of waiting for it.
+                if (EndSignalPending() && !hungUp) {
+                    hungUp = true;
+                    ::kill(-pid, SIGHUP);
+                }
                 struct winsize now;
                 if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &now) == 0 &&
                     (now.ws_col != size.ws_col || now.ws_row != size.ws_row)) {

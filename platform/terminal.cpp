@@ -318,6 +318,7 @@ void TakeTerminalFromChild() {
 
 bool CopyUserTerminalModes(int fd) { return active && ::tcsetattr(fd, TCSANOW, &savedTermios) == 0; }
 int TerminalWakeFd() { return wakePipe[0]; }
+bool EndSignalPending() { return endSignal != 0; }
 
 void TerminalWrite(std::string_view bytes) {
     bytesSent += bytes.size();

@@ -44,8 +44,11 @@ bool TerminalWithoutColours(const char* term);
 void HandTerminalToChild();
 void TakeTerminalFromChild();
 bool CopyUserTerminalModes(int fd);
-// Readable after a SIGWINCH (TakeResize still reports the resize); -1 without a terminal.
+// Readable after a SIGWINCH (TakeResize still reports the resize) and after SIGHUP or
+// SIGTERM; -1 without a terminal.
 int TerminalWakeFd();
+// SIGHUP or SIGTERM came and waits for the next wait for input to end the program.
+bool EndSignalPending();
 
 // Flush without the long-work frame limit: the waits for input call it.
 void FlushScreenNow();

@@ -1,5 +1,5 @@
 // quirls ending without its user, in tmux: the terminal's window closed (the pane killed),
-// a hang-up (SIGHUP) and a stop (SIGTERM). Nothing typed is lost: at the next start the
+// a hang-up (SIGHUP) and a stop (SIGTERM), also while the DOS shell runs. Nothing typed is lost: at the next start the
 // text of the New record is there as a quirl, and a member changed but not saved holds the
 // change; the data file's lock went with the program.
 #include <gtest/gtest.h>
@@ -64,6 +64,32 @@ TEST(EndWithoutUser, TextInTheNewRecordComesBackAsAQuirl) {
         LoadAll(next, "Found 1 matching quirl.");
         EXPECT_TRUE(next.WaitForText(std::string("typed before the ") + end.name)) << next.Text();
         EXPECT_TRUE(next.WaitForText("and its second line")) << next.Text();
+    }
+}
+
+// The end comes while the DOS shell runs: the shell is hung up, and the program saves and
+// ends at once instead of waiting for the user to leave the shell.
+TEST(EndWithoutUser, TheShellIsHungUpAndTheTextSaved) {
+    for (const EndCase& end : Ends) {
+        SCOPED_TRACE(end.name);
+        SessionOptions options;
+        options.env = {{"SHELL", "/bin/sh"}, {"COMSPEC", ""}};
+        TmuxSession first(Quirls(), options);
+        ASSERT_TRUE(first.WaitForText("New")) << first.Text();
+        first.SendText(std::string("typed before the shell and the ") + end.name);
+        ASSERT_TRUE(first.WaitForText(end.name)) << first.Text();
+        first.SendKeys("M-t");
+        ASSERT_TRUE(first.WaitForText("DOS Shell")) << first.Text();
+        first.SendKeys("d");
+        ASSERT_TRUE(first.WaitForText("Shelling to DOS - type EXIT to return")) << first.Text();
+        // The shell's prompt on the line below.
+        ASSERT_TRUE(first.WaitUntil([&] { return !first.Line(2).empty(); })) << first.Text();
+        EndWithoutUser(first, end);
+
+        TmuxSession next(Quirls(), SameData(first));
+        ASSERT_TRUE(next.WaitForText("New")) << next.Text();
+        LoadAll(next, "Found 1 matching quirl.");
+        EXPECT_TRUE(next.WaitForText(std::string("typed before the shell and the ") + end.name)) << next.Text();
     }
 }
 
