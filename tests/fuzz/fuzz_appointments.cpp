@@ -11,15 +11,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/fuzz/fuzzfile.h"
+#include "tests/fuzz/datafilefuzz.h"
 #include "datafile/blockfile.h"
 #include "platform/clock.h"
 #include "platform/report.h"
 #include "tools/appointmentstore.h"
 
 namespace {
-
-struct Stop : std::exception {};
 
 void WalkAppointments() {
     using namespace quirls;
@@ -56,20 +54,12 @@ const std::string& FuzzFilePath() { return quirls::fuzzing::FuzzFilePath("fuzz_a
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace quirls;
-    SetFatalHandler([](const Text&) { throw Stop(); });
-    SetWarningHandler([](const Text&) {});
-    SetEndProgramHandler([](int) { throw Stop(); });
-    FuzzFilePath();   // made first, so that it outlives its removal at exit
+    fuzzing::StartDataFileFuzzing(FuzzFilePath);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace quirls;
-    fuzzing::WriteFuzzFile(FuzzFilePath(), bytes, size);
-    try {
-        if (OpenDataFile(FuzzFilePath()) == 0) WalkAppointments();
-    } catch (const Stop&) {
-    }
-    AbandonDataFile();
+    fuzzing::WorkOnDataFile(FuzzFilePath(), bytes, size, WalkAppointments);
     return 0;
 }

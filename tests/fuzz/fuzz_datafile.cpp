@@ -16,15 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/fuzzfile.h"
+#include "tests/fuzz/datafilefuzz.h"
 #include "datafile/blockfile.h"
 #include "datafile/bytes.h"
 #include "datafile/settings.h"
 #include "platform/report.h"
 
 namespace {
-
-struct Stop : std::exception {};
 
 void Walk(std::int32_t position) {
     if (position == 0) return;
@@ -78,20 +76,12 @@ const std::string& FuzzFilePath() { return quirls::fuzzing::FuzzFilePath("fuzz_d
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace quirls;
-    SetFatalHandler([](const Text&) { throw Stop(); });
-    SetWarningHandler([](const Text&) {});
-    SetEndProgramHandler([](int) { throw Stop(); });
-    FuzzFilePath();   // made first, so that it outlives its removal at exit
+    fuzzing::StartDataFileFuzzing(FuzzFilePath);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace quirls;
-    fuzzing::WriteFuzzFile(FuzzFilePath(), bytes, size);
-    try {
-        if (OpenDataFile(FuzzFilePath()) == 0) WalkFile();
-    } catch (const Stop&) {
-    }
-    AbandonDataFile();
+    fuzzing::WorkOnDataFile(FuzzFilePath(), bytes, size, WalkFile);
     return 0;
 }

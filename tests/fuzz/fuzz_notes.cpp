@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "tests/fuzz/fuzzfile.h"
+#include "tests/fuzz/datafilefuzz.h"
 #include "datafile/blockfile.h"
 #include "datafile/settings.h"
 #include "notes/editorlink.h"
@@ -20,8 +20,6 @@
 #include "platform/report.h"
 
 namespace {
-
-struct Stop : std::exception {};
 
 class GivenWords : public quirls::WordFinder {
 public:
@@ -71,25 +69,17 @@ const std::string& FuzzFilePath() { return quirls::fuzzing::FuzzFilePath("fuzz_n
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace quirls;
-    SetFatalHandler([](const Text&) { throw Stop(); });
-    SetWarningHandler([](const Text&) {});
-    SetEndProgramHandler([](int) { throw Stop(); });
-    FuzzFilePath();   // made first, so that it outlives its removal at exit
+    fuzzing::StartDataFileFuzzing(FuzzFilePath);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace quirls;
-    fuzzing::WriteFuzzFile(FuzzFilePath(), bytes, size);
     static MemoryEditor editor;
     editor = MemoryEditor();
     SetEditorLink(&editor);
     TheGroup() = Group();
-    try {
-        if (OpenDataFile(FuzzFilePath()) == 0) WorkTheFile();
-    } catch (const Stop&) {
-    }
-    AbandonDataFile();
+    fuzzing::WorkOnDataFile(FuzzFilePath(), bytes, size, WorkTheFile);
     TheGroup() = Group();
     return 0;
 }
