@@ -1,5 +1,4 @@
-// Where each command of the program is bound to the code that does it. To wire a command,
-// replace the NotAvailableYet() of its line by the call (and add the include).
+// Where each command of the program is bound to the code that does it, one line each.
 #include "shell/commands.h"
 
 #include "alarm/alarmhandoff.h"
@@ -11,7 +10,6 @@
 #include "notes/notesscreen.h"
 #include "notes/projects.h"
 #include "notes/quirldialogs.h"
-#include "platform/report.h"
 #include "shell/mainloop.h"
 #include "shell/mainscreen.h"
 #include "shell/splash.h"
@@ -26,8 +24,6 @@
 #include "tools/todo.h"
 
 namespace quirls {
-
-void NotAvailableYet() { ReportWarning("Not available yet"); }
 
 // Edit
 void CmdMarkBlock() { TheMainEditor->MarkBlockCommand(); }

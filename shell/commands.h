@@ -9,9 +9,6 @@
 
 namespace quirls {
 
-// The warning a command shows until it is built.
-void NotAvailableYet();
-
 // Edit
 void CmdMarkBlock();
 void CmdDeleteBlock();

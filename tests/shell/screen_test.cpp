@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,143 @@ TEST_F(Screen, AboutBoxNamesTheVersionAndTheFreeMemory) {
     EXPECT_TRUE(isdigit(static_cast<unsigned char>(text[free - 1]))) << text;
     s.SendKeys("Enter");
     ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find("1.7.05") == std::string::npos; })) << s.Text();
+}
+
+// Every item of every pull-down and of the editor's help popup, chosen by its place (Home,
+// Down, Enter), opens what it names or does what it says; none is a placeholder. The steps
+// run in an order that gives each item something to act on: text to mark and copy, two
+// saved quirls for the group's commands.
+TEST(ScreenMenuWalk, EveryItemOpensWhatItNames) {
+    constexpr int kPopup = -1;   // F1 in the editor: "Help about this Editor", "Help about Quirls"
+    constexpr int kPopupItems = 2;
+    struct Step {
+        int menu;                          // index into Menus(), or kPopup
+        int item;
+        std::vector<std::string> before;   // tmux key names; "=text" is literal text
+        std::string shows;                 // text the item puts on the screen ("" = none)
+        std::vector<std::string> close;    // keys that close what it opened
+        std::string position;              // the group position shown afterwards ("" = any)
+    };
+    const std::vector<Step> steps = {
+        // Edit, over the New record "walker ".
+        {0, 0, {"=walker "}, "BLOCKING:", {"Escape"}, "New"},
+        {0, 1, {}, "No block marked!", {"Enter"}, ""},
+        {0, 2, {}, "No block marked!", {"Enter"}, ""},
+        {0, 3, {}, "Clipboard empty!", {"Enter"}, ""},
+        {0, 4, {}, "No block marked!", {"Enter"}, ""},
+        {0, 6, {}, "Import text file to cursor", {"Escape"}, ""},
+        {0, 7, {}, "", {}, ""},   // Insert Now: checked below
+        {0, 8, {}, "Find text within this Quirl", {"Escape"}, ""},
+        {0, 5, {"Home", "F10", "End", "C-F10"}, "\u2551walker ", {"Escape"}, ""},
+        // Find.
+        {1, 1, {"Home"}, "\u2502 walker ", {"Escape"}, ""},
+        {1, 0, {}, "Find words:", {"Escape"}, ""},
+        {1, 2, {}, "Find quirls by dates", {"Escape"}, ""},
+        {1, 3, {}, "Found no matching quirls.", {"Enter"}, ""},
+        // Quirl: its dialogs, then two saves.
+        {2, 2, {}, "Set reminder date for quirl", {"Escape"}, ""},
+        {2, 3, {}, "Activate at:", {"Escape"}, ""},
+        {2, 4, {}, "Prepare printer.", {"Escape"}, ""},
+        {2, 0, {}, "Set reminder date for quirl", {"Escape"}, "New/1"},
+        {2, 0, {"=second quirl"}, "Set reminder date for quirl", {"Escape"}, "New/2"},
+        {1, 4, {}, "Found 2 matching quirls.", {"Enter"}, "1/2"},
+        // Group.
+        {3, 7, {}, "\u2502walker ", {"Escape"}, "1/2"},
+        {3, 0, {}, "", {}, "2/2"},
+        {3, 1, {}, "", {}, "1/2"},
+        {3, 2, {}, "", {}, "New/2"},
+        {3, 10, {}, "Override settings for whole group", {"Escape"}, ""},
+        {3, 5, {}, "Export Group to text file:", {"Escape"}, ""},
+        {3, 4, {}, "Import Group from text file:", {"Escape"}, ""},
+        {3, 6, {}, "This will physically DELETE 2 Quirls!", {"Escape"}, "New/2"},
+        {3, 9, {"KP+"}, "", {}, "1/1"},
+        {2, 1, {}, "Delete this quirl:", {"Escape"}, "1/1"},
+        {3, 3, {}, "", {}, "New"},
+        {1, 4, {}, "Found 2 matching quirls.", {"Enter"}, "1/2"},
+        {3, 8, {}, "", {}, "New"},
+        // Tools.
+        {4, 0, {}, "Sun  Mon  Tue  Wen", {"Escape"}, ""},
+        {4, 1, {}, "Calculator Tape", {"Escape", "Escape"}, ""},
+        {4, 2, {}, "SetUp Dialer first!", {"Enter"}, ""},
+        {4, 3, {}, "Shelling to DOS - type EXIT to return", {"=exit", "Enter"}, ""},
+        {4, 4, {}, "V View attached quirl", {"Escape"}, ""},
+        {4, 5, {}, "Select program to run", {"Escape"}, ""},
+        {4, 6, {}, "Sun    \u2502   Mon", {"Escape"}, ""},
+        // SetUp, Quit, Help.
+        {5, 0, {}, "Quirls program SetUp options", {"Escape"}, ""},
+        {5, 1, {}, "Country setup", {"Escape"}, ""},
+        {5, 2, {}, "Auto-Dialer setup", {"Escape"}, ""},
+        {5, 3, {}, "Setup security", {"Escape"}, ""},
+        {5, 4, {}, "Setup printer", {"Escape"}, ""},
+        {5, 5, {}, "Edit project names", {"Escape"}, ""},
+        {5, 6, {}, "Edit Active Project", {"Escape"}, ""},
+        {6, 0, {}, "Exit Quirls", {"Escape"}, ""},
+        {7, 0, {}, "\u2551 Basic skills ", {"Escape"}, ""},
+        {7, 1, {}, "\u2551 Editor keys ", {"Escape"}, ""},
+        {7, 2, {}, "\u2551 Dialogue boxes ", {"Escape"}, ""},
+        {7, 3, {}, "\u2551 Menus ", {"Escape"}, ""},
+        {7, 4, {}, "\u2551 Glossary ", {"Escape"}, ""},
+        {7, 5, {}, "\u2551 Hints ", {"Escape"}, ""},
+        {7, 6, {}, "\u2551 Using Help ", {"Escape"}, ""},
+        {7, 7, {}, "A personal information manager", {"Enter"}, ""},
+        {kPopup, 0, {}, "\u2551 Editor keys ", {"Escape"}, ""},
+        {kPopup, 1, {}, "\u2551 Quirls ", {"Escape"}, ""},
+    };
+    std::set<std::pair<int, int>> walked;
+    for (const Step& step : steps) walked.insert({step.menu, step.item});
+    for (int m = 0; m < static_cast<int>(Menus().size()); ++m)
+        for (int i = 0; i < static_cast<int>(Menus()[m].items.size()); ++i)
+            EXPECT_TRUE(walked.contains({m, i})) << Menus()[m].items[i] << " is not walked";
+    for (int i = 0; i < kPopupItems; ++i) EXPECT_TRUE(walked.contains({kPopup, i})) << "popup item " << i;
+
+    screentest::SessionOptions options;
+    options.env = {{"COMSPEC", "/bin/sh"}, {"QUIRLS_LPT1", "/dev/null"}};
+    TmuxSession s(Quirls(), options);
+    ASSERT_TRUE(s.WaitForText("Alt+letter=Menu"));
+    auto send = [&](const std::string& key) {
+        if (key.starts_with("=")) s.SendText(key.substr(1));
+        else s.SendKeys(key);
+    };
+    auto atPosition = [&](const std::string& position) {
+        std::string line = s.Line(2);
+        return line.ends_with(" " + position);
+    };
+    for (const Step& step : steps) {
+        const std::string name = step.menu == kPopup ? "F1 popup item " + std::to_string(step.item)
+                                                     : Menus()[step.menu].items[step.item];
+        SCOPED_TRACE(name);
+        for (const std::string& key : step.before) send(key);
+        std::string before3 = s.Line(3);
+        s.SendKeys(step.menu == kPopup ? "F1" : Menus()[step.menu].altKey);
+        ASSERT_TRUE(s.WaitForText(step.menu == kPopup ? "Help about this Editor" : Menus()[step.menu].items[0]))
+            << s.Text();
+        s.SendKeys("Home");
+        for (int i = 0; i < step.item; ++i) s.SendKeys("Down");
+        s.SendKeys("Enter");
+        if (!step.shows.empty()) {
+            ASSERT_TRUE(s.WaitForText(step.shows)) << s.Text();
+        }
+        if (step.menu == 0 && step.item == 7) {
+            // Insert Now: the date and time follow "walker " on the first line.
+            ASSERT_TRUE(s.WaitUntil([&] {
+                std::string line = s.Line(3);
+                return line.size() > 12 && line.starts_with("walker ") && isdigit(static_cast<unsigned char>(line[7]));
+            })) << before3 << "\n" << s.Text();
+        }
+        EXPECT_EQ(s.Text().find("Not available yet"), std::string::npos) << s.Text();
+        for (const std::string& key : step.close) send(key);
+        if (!step.shows.empty()) {
+            ASSERT_TRUE(s.WaitUntil([&] { return s.Text().find(step.shows) == std::string::npos; })) << s.Text();
+        }
+        if (!step.position.empty()) {
+            ASSERT_TRUE(s.WaitUntil([&] { return atPosition(step.position); })) << s.Text();
+        }
+        // Back at the editor, the menu closed.
+        ASSERT_TRUE(s.WaitUntil([&] {
+            return s.Line(25).find("Alt+letter=Menu") != std::string::npos && s.Line(3).find("\u2502") == std::string::npos;
+        })) << s.Text();
+    }
+    EXPECT_FALSE(s.Exited());
 }
 
 TEST(ScreenExit, BlankNewRecordAsksExitQuirlsThenEnds) {
