@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,6 +73,12 @@ TEST_F(InstalledProduct, LaysOutEveryFileWhereTheSystemLooks) {
         expected.push_back("share/man/man1/" + program + ".1.gz");
     }
     for (const std::string& file : expected) EXPECT_TRUE(fs::is_regular_file(prefix_ / file)) << file;
+    // One compressed page per program and nothing beside it (an uncompressed copy of a page
+    // is a second page of the same name to man, and refused by Debian's checks).
+    std::set<std::string> pages, expectedPages;
+    for (const auto& entry : fs::directory_iterator(prefix_ / "share/man/man1")) pages.insert(entry.path().filename());
+    for (const std::string& program : BuiltPrograms()) expectedPages.insert(program + ".1.gz");
+    EXPECT_EQ(pages, expectedPages);
     for (const std::string& program : BuiltPrograms()) {
         auto perms = fs::status(prefix_ / "bin" / program).permissions();
         EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << program;
