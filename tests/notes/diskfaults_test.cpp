@@ -27,8 +27,28 @@ std::string Joined(const std::vector<Text>& lines) {
     return out;
 }
 
+// The quirls saved before each fault: delta, charlie and alpha (newest first); bravo was
+// deleted, so its blocks lie on the free chain for the next save to reuse and split.
+struct StartState {
+    std::vector<std::uint8_t> bytes;
+    std::int32_t charlie = 0;
+};
+
 class DiskFaultTest : public NotesTest {
 protected:
+    StartState SaveStartState() {
+        StartState start;
+        SaveNew(Lines({"alpha"}));
+        const std::int32_t bravo = SaveNew(Lines({"bravo", "with a second line"}));
+        start.charlie = SaveNew(Lines({"charlie"}));
+        SaveNew(Lines({"delta"}));
+        DeleteQuirl(bravo);
+        FlushDataFile();
+        AbandonDataFile();
+        start.bytes = ReadAll(file);
+        return start;
+    }
+
     // The data file as the next start finds it, after the program stopped where it was:
     // its layout must be sound; returns the text of each quirl in the list, newest first.
     Texts Reopened() {
@@ -78,13 +98,6 @@ protected:
     }
 };
 
-// The quirls saved before each fault: delta, charlie and alpha (newest first); bravo was
-// deleted, so its blocks lie on the free chain for the next save to reuse and split.
-struct StartState {
-    std::vector<std::uint8_t> bytes;
-    std::int32_t charlie = 0;
-};
-
 struct WriteFaultCase {
     const char* name;
     void (*run)(DiskFaultTest& test, const StartState& start);
@@ -93,48 +106,40 @@ struct WriteFaultCase {
 
 const Texts Before{"delta", "charlie", "alpha"};
 
-TEST_F(DiskFaultTest, EveryWriteThatFailsLeavesTheFileAsBeforeOrAsAfter) {
-    StartState start;
-    SaveNew(Lines({"alpha"}));
-    const std::int32_t bravo = SaveNew(Lines({"bravo", "with a second line"}));
-    start.charlie = SaveNew(Lines({"charlie"}));
-    SaveNew(Lines({"delta"}));
-    DeleteQuirl(bravo);
-    FlushDataFile();
-    AbandonDataFile();
-    start.bytes = ReadAll(file);
+const WriteFaultCase WriteFaultCases[] = {
+    {"save a new quirl",
+     [](DiskFaultTest&, const StartState&) {
+         static_cast<MemoryEditor&>(TheEditorLink()).SetText(Lines({"echo one", "echo two"}));
+         SaveQuirlCommand();
+     },
+     {"echo one|echo two", "delta", "charlie", "alpha"}},
+    {"save a changed member",
+     [](DiskFaultTest&, const StartState& s) {
+         TheGroup().AddMember(s.charlie);
+         TheGroup().GoToMember(1);
+         static_cast<MemoryEditor&>(TheEditorLink()).SetText(Lines({"charlie", "changed"}));
+         SaveQuirlCommand();
+     },
+     {"delta", "charlie|changed", "alpha"}},
+    {"delete a member",
+     [](DiskFaultTest&, const StartState& s) {
+         TheGroup().AddMember(s.charlie);
+         TheGroup().GoToMember(1);
+         DeleteQuirlCommand();
+     },
+     {"delta", "alpha"}},
+    {"delete the newest quirl",
+     [](DiskFaultTest&, const StartState&) {
+         TheGroup().AddMember(Data.Header.FirstQuirl);
+         TheGroup().GoToMember(1);
+         DeleteQuirlCommand();
+     },
+     {"charlie", "alpha"}},
+};
 
-    const WriteFaultCase cases[] = {
-        {"save a new quirl",
-         [](DiskFaultTest&, const StartState&) {
-             static_cast<MemoryEditor&>(TheEditorLink()).SetText(Lines({"echo one", "echo two"}));
-             SaveQuirlCommand();
-         },
-         {"echo one|echo two", "delta", "charlie", "alpha"}},
-        {"save a changed member",
-         [](DiskFaultTest&, const StartState& s) {
-             TheGroup().AddMember(s.charlie);
-             TheGroup().GoToMember(1);
-             static_cast<MemoryEditor&>(TheEditorLink()).SetText(Lines({"charlie", "changed"}));
-             SaveQuirlCommand();
-         },
-         {"delta", "charlie|changed", "alpha"}},
-        {"delete a member",
-         [](DiskFaultTest&, const StartState& s) {
-             TheGroup().AddMember(s.charlie);
-             TheGroup().GoToMember(1);
-             DeleteQuirlCommand();
-         },
-         {"delta", "alpha"}},
-        {"delete the newest quirl",
-         [](DiskFaultTest&, const StartState&) {
-             TheGroup().AddMember(Data.Header.FirstQuirl);
-             TheGroup().GoToMember(1);
-             DeleteQuirlCommand();
-         },
-         {"charlie", "alpha"}},
-    };
-    for (const WriteFaultCase& c : cases) {
+TEST_F(DiskFaultTest, EveryWriteThatFailsLeavesTheFileAsBeforeOrAsAfter) {
+    const StartState start = SaveStartState();
+    for (const WriteFaultCase& c : WriteFaultCases) {
         SCOPED_TRACE(c.name);
         // A run without a fault counts the writes the operation makes.
         Restore(start.bytes);
@@ -184,6 +189,40 @@ TEST_F(DiskFaultTest, EveryWriteThatFailsLeavesTheFileAsBeforeOrAsAfter) {
         // none (its writes are in place, where only a failing disk can fail them).
         const bool saves = c.after.size() >= Before.size();
         EXPECT_EQ(roomWarnings > 0, saves) << roomWarnings;
+    }
+}
+
+// A sync that fails may have lost what it was to make safe: nothing may be built on it, and
+// the operation must not end as if it were done. Every sync of each operation, and of the
+// close, fails in turn: the fatal "File error!" comes at once (no further sync is tried) and
+// the file holds the quirls as before or as after.
+TEST_F(DiskFaultTest, EverySyncThatFailsIsFatalAndNothingIsBuiltOnIt) {
+    const StartState start = SaveStartState();
+    std::vector<WriteFaultCase> cases(std::begin(WriteFaultCases), std::end(WriteFaultCases));
+    cases.push_back({"close", [](DiskFaultTest&, const StartState&) { CloseDataFile(); }, Before});
+    for (const WriteFaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore(start.bytes);
+        int syncs = 0;
+        {
+            FileFaults counted("QUIRLS.DAT");
+            ASSERT_EQ(RunWatched([](FileFaults&) {}, [&] { c.run(*this, start); }, &counted), "");
+            syncs = counted.syncs;
+        }
+        ASSERT_GT(syncs, 0);
+        EXPECT_EQ(Reopened(), c.after);
+        for (int passing = 0; passing < syncs; ++passing) {
+            SCOPED_TRACE("sync " + std::to_string(passing + 1) + " of " + std::to_string(syncs) + " fails");
+            Restore(start.bytes);
+            FileFaults faults("QUIRLS.DAT");
+            const std::string fatal =
+                RunWatched([&](FileFaults& f) { f.FailSyncs(EIO, passing); }, [&] { c.run(*this, start); }, &faults);
+            EXPECT_EQ(fatal, "File error!");
+            EXPECT_EQ(faults.syncs, passing + 1);
+            faults.Heal();
+            const Texts texts = Reopened();
+            EXPECT_TRUE(texts == Before || texts == c.after) << ::testing::PrintToString(texts);
+        }
     }
 }
 

@@ -68,7 +68,11 @@ public:
         readError_ = error;
         readsLeft_ = passing;
     }
-    void FailSyncs(int error) { syncError_ = error; }
+    // After `passing` more syncs of watched files, every sync fails with `error`.
+    void FailSyncs(int error, int passing = 0) {
+        syncError_ = error;
+        syncsLeft_ = passing;
+    }
     // Opens of watched files fail with `error`.
     void FailOpens(int error) { openError_ = error; }
     // The free space cannot be read (statvfs fails with `error`).
@@ -182,8 +186,7 @@ private:
     static int SyncHook(int fd) {
         FileFaults& self = *current;
         if (!self.Watched(fd)) return SystemFileCalls().Sync(fd);
-        ++self.syncs;
-        if (self.syncError_ != 0) return Fail(self.syncError_);
+        if (Fails(self.syncs, self.syncError_, self.syncsLeft_)) return Fail(self.syncError_);
         self.Record(Event::Sync, fd);
         return SystemFileCalls().Sync(fd);
     }
@@ -202,7 +205,7 @@ private:
     std::string watched_;
     std::map<int, std::string> paths_;   // every descriptor opened while this lives
     int writeError_ = 0, readError_ = 0, syncError_ = 0, openError_ = 0, freeSpaceError_ = 0;
-    int writesLeft_ = 0, readsLeft_ = 0;
+    int writesLeft_ = 0, readsLeft_ = 0, syncsLeft_ = 0;
     std::size_t tornBytes_ = 0;
     std::int64_t freeSpace_ = -1;
     bool shrinks_ = false;
