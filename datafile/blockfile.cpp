@@ -287,11 +287,20 @@ void PutOnFreeChain(const DataFile::PendingFree& block, const std::unordered_set
     BlockHeader freed;
     freed.FID = position;
     freed.BlockType = BlockTypeFree;
-    freed.Capacity = block.Capacity > 0 ? block.Capacity : ReadBlockHeader(position).Capacity;
     freed.Used = 4;
-    std::uint8_t link[4];
-    PutI32(link, Data.Header.FreeHead);
-    WriteHeaderAt(freed, link, sizeof link);
+    // The link to the chain, and for a settings record zeros over the rest of what it held:
+    // the record holds the system password, which must not stay in the file once replaced.
+    std::vector<std::uint8_t> data(4, 0);
+    if (block.Capacity > 0) {
+        freed.Capacity = block.Capacity;
+    } else {
+        const BlockHeader was = ReadBlockHeader(position);
+        freed.Capacity = was.Capacity;
+        if (was.BlockType == BlockTypeSettings)
+            data.resize(static_cast<std::size_t>(std::clamp(was.Used, 4, std::max(was.Capacity, 4))), 0);
+    }
+    PutI32(data.data(), Data.Header.FreeHead);
+    WriteHeaderAt(freed, data.data(), data.size());
     // Joined with the head of the chain when the two lie side by side in the file.
     BlockHeader head;
     std::int32_t headNext = 0;
@@ -300,6 +309,7 @@ void PutOnFreeChain(const DataFile::PendingFree& block, const std::unordered_set
             // The head follows the freed block: the freed block takes it in, and its place.
             // The head's own header stays as it is until the chain starts elsewhere.
             freed.Capacity += BlockHeaderSize + head.Capacity;
+            std::uint8_t link[4];
             PutI32(link, headNext);
             WriteHeaderAt(freed, link, sizeof link);
         } else if (static_cast<std::int64_t>(head.FID) + BlockHeaderSize + head.Capacity == position &&

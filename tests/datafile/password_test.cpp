@@ -95,5 +95,42 @@ TEST_F(PasswordFileTest, StoringRewritesTheSettingsBlockInPlace) {
     CloseDataFile();
 }
 
+// Every close moves the settings record to a fresh block and frees the old one, which held the
+// same password. A password changed later must leave no copy of the old one in the file, in
+// either stored form, and the file must still reuse the freed blocks.
+TEST_F(PasswordFileTest, AReplacedPasswordLeavesNoCopyInTheFile) {
+    const std::string file = Path("QUIRLS.DAT");
+    CreateDataFile(file);
+    for (const Text& old : {ScrambleText("Blue42"), Stored("Blue42")}) {
+        SCOPED_TRACE(IsHashedPassword(old) ? "hashed" : "scrambled");
+        ASSERT_EQ(OpenDataFile(file), 0);
+        Settings.Password = old;
+        StorePasswordInFile();
+        CloseDataFile();
+        for (int close = 0; close < 3; ++close) {
+            ASSERT_EQ(OpenDataFile(file), 0);
+            CloseDataFile();
+        }
+        ASSERT_TRUE(Contains(ReadAll(file), old));
+
+        ASSERT_EQ(OpenDataFile(file), 0);
+        Settings.Password = Stored("Red7");
+        StorePasswordInFile();
+        EXPECT_FALSE(Contains(ReadAll(file), old));
+        CloseDataFile();
+        EXPECT_FALSE(Contains(ReadAll(file), old));
+        ASSERT_EQ(OpenDataFile(file), 0);
+        EXPECT_TRUE(PasswordMatches(Settings.Password, "red7"));
+        CloseDataFile();
+    }
+    // The closes reuse the wiped blocks: the file does not grow with every close.
+    const std::size_t size = ReadAll(file).size();
+    for (int close = 0; close < 5; ++close) {
+        ASSERT_EQ(OpenDataFile(file), 0);
+        CloseDataFile();
+    }
+    EXPECT_EQ(ReadAll(file).size(), size);
+}
+
 }  // namespace
 }  // namespace quirls::testing
