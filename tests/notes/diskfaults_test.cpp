@@ -96,6 +96,17 @@ protected:
         }
         return "";
     }
+
+    // The watched calls `operation` makes when nothing fails (it must run to its end).
+    struct Calls {
+        int writes = 0, reads = 0, syncs = 0;
+    };
+    template <class Operation>
+    Calls CountCalls(const Operation& operation) {
+        FileFaults counted("QUIRLS.DAT");
+        EXPECT_EQ(RunWatched([](FileFaults&) {}, operation, &counted), "");
+        return {counted.writes, counted.reads, counted.syncs};
+    }
 };
 
 struct WriteFaultCase {
@@ -143,12 +154,7 @@ TEST_F(DiskFaultTest, EveryWriteThatFailsLeavesTheFileAsBeforeOrAsAfter) {
         SCOPED_TRACE(c.name);
         // A run without a fault counts the writes the operation makes.
         Restore(start.bytes);
-        int writes = 0;
-        {
-            FileFaults counted("QUIRLS.DAT");
-            ASSERT_EQ(RunWatched([](FileFaults&) {}, [&] { c.run(*this, start); }, &counted), "");
-            writes = counted.writes;
-        }
+        const int writes = CountCalls([&] { c.run(*this, start); }).writes;
         ASSERT_GT(writes, 0);
         EXPECT_EQ(Reopened(), c.after);
 
@@ -203,12 +209,7 @@ TEST_F(DiskFaultTest, EverySyncThatFailsIsFatalAndNothingIsBuiltOnIt) {
     for (const WriteFaultCase& c : cases) {
         SCOPED_TRACE(c.name);
         Restore(start.bytes);
-        int syncs = 0;
-        {
-            FileFaults counted("QUIRLS.DAT");
-            ASSERT_EQ(RunWatched([](FileFaults&) {}, [&] { c.run(*this, start); }, &counted), "");
-            syncs = counted.syncs;
-        }
+        const int syncs = CountCalls([&] { c.run(*this, start); }).syncs;
         ASSERT_GT(syncs, 0);
         EXPECT_EQ(Reopened(), c.after);
         for (int passing = 0; passing < syncs; ++passing) {
@@ -252,12 +253,7 @@ TEST_F(DiskFaultTest, EveryReadThatFailsStopsWithAReadErrorAndChangesNothing) {
         SCOPED_TRACE(c.name);
         Restore(snapshot);
         Data.CachePos = -1;
-        int reads = 0;
-        {
-            FileFaults counted("QUIRLS.DAT");
-            ASSERT_EQ(RunWatched([](FileFaults&) {}, c.run, &counted), "");
-            reads = counted.reads;
-        }
+        const int reads = CountCalls(c.run).reads;
         ASSERT_GT(reads, 0);
         for (int passing = 0; passing < reads; ++passing) {
             SCOPED_TRACE("read " + std::to_string(passing + 1) + " of " + std::to_string(reads) + " fails");
@@ -390,12 +386,7 @@ TEST_F(ImportFaultTest, AFullDiskDuringAnImportKeepsEveryQuirlImportedBefore) {
         ImportMatchingFiles(TextFromPath(path), Text("~"), false, true);
         FlushDataFile();
     };
-    int writes = 0;
-    {
-        FileFaults counted("QUIRLS.DAT");
-        ASSERT_EQ(RunWatched([](FileFaults&) {}, import, &counted), "");
-        writes = counted.writes;
-    }
+    const int writes = CountCalls(import).writes;
     std::size_t imported = 0;
     ASSERT_TRUE(IsPrefixImport(Reopened(), imported));
     ASSERT_EQ(imported, 12u);
