@@ -97,7 +97,10 @@ bool Open(int port) {
     p = Port{};
     const std::string target = PrinterTarget(port);
     if (!target.empty() && target[0] == '|') return Spawn(p, target.substr(1));
-    p.fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+    // A device that is not there (a printer unplugged, no parallel port) is an I/O error: no
+    // file is made in its place under /dev, where the job would vanish as if printed.
+    const bool device = target.rfind("/dev/", 0) == 0;
+    p.fd = ::open(target.c_str(), O_WRONLY | O_APPEND | (device ? 0 : O_CREAT) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
     return p.fd >= 0;
 }
 

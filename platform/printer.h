@@ -4,7 +4,8 @@
 // Each port's target is named by QUIRLS_LPT1 / QUIRLS_LPT2: a device or file path, or
 // "|command", whose standard input receives the bytes (standard output and error go to
 // /dev/null, so nothing reaches the terminal). Defaults: LPT1 "|lp" when `lp` is on the
-// PATH, else /dev/lp0; LPT2 /dev/lp1. A file is appended to (created with mode 0600).
+// PATH, else /dev/lp0; LPT2 /dev/lp1. A file is appended to (created with mode 0600); a
+// path under /dev/ is never created.
 // The target is opened by the first status read or send and stays open until ClosePrinter,
 // which ends the print job (a command sees the end of its input).
 //

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "tests/datafile/fixture.h"
 #include "tests/tools/todo_fixture.h"
 
@@ -54,6 +56,19 @@ TEST_F(PrinterPortTest, ATargetThatCannotBeOpenedIsAnIoError) {
     SetPrinterTarget(0, Path("no/such/dir/lp"));
     EXPECT_EQ(PrinterStatus(0), PrinterIoError);
     EXPECT_EQ(PrinterSend(0, 'x'), PrinterIoError);
+}
+
+// The default /dev/lp0 on a machine without a parallel port: run as root, an open that may
+// create would have made a file there and reported the job as printed.
+TEST_F(PrinterPortTest, ADeviceThatIsNotThereIsAnIoErrorAndIsNotMade) {
+    const std::string device = "/dev/quirls-test-lp-" + std::to_string(::getpid());
+    SetPrinterTarget(0, device);
+    EXPECT_EQ(PrinterStatus(0), PrinterIoError);
+    EXPECT_EQ(PrinterSend(0, 'x'), PrinterIoError);
+    ClosePrinter(0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(device)));
+    std::error_code ignored;
+    fs::remove(device, ignored);
 }
 
 TEST_F(PrinterPortTest, ACommandReadsTheJobAndSeesItsEndWhenThePrinterIsClosed) {
