@@ -131,9 +131,14 @@ std::string ChildKeyFilter::Filter(std::string_view typed, bool atPrompt, int& c
             i += length - 1;
             continue;
         }
-        if (exitWord_) {
+        if (exitWord_ && !atPrompt) {
+            // A key for the program in the foreground (q to less, :wq to vi): the shell's line
+            // starts afresh when its prompt comes back.
+            line_.clear();
+            clean_ = true;
+        } else if (exitWord_) {
             if (c == '\r' || c == '\n') {
-                if (clean_ && line_ == "EXIT" && atPrompt) {
+                if (clean_ && line_ == "EXIT") {
                     out += kill_;
                     out += "exit";
                 }

@@ -66,6 +66,27 @@ TEST(ChildKeyFilter, TakesOutTheCaptureKeyAndTurnsEXITAtThePromptIntoExit) {
     }
 }
 
+// Keys read by a program the shell ran (q to quit less, :q to quit vi) never reached the
+// shell's line: EXIT typed at the prompt that comes back still returns.
+TEST(ChildKeyFilter, KeysTypedToAProgramAreNotPartOfTheNextLineAtThePrompt) {
+    struct Read {
+        const char* typed;
+        bool atPrompt;
+    };
+    const std::vector<std::pair<std::vector<Read>, std::string>> cases = {
+        {{{"less x\r", true}, {"q", false}, {"EXIT\r", true}}, "less x\rqEXIT\x15" "exit\r"},
+        {{{"vi\r", true}, {":q", false}, {"\r", false}, {"E", true}, {"XIT\r", true}}, "vi\r:q\rEXIT\x15" "exit\r"},
+        {{{"EX", true}, {"IT\r", false}}, "EXIT\r"},
+    };
+    for (const auto& [reads, passed] : cases) {
+        ChildKeyFilter filter(true, 0x7F, 0x15);
+        std::string out;
+        int captures = 0;
+        for (const Read& r : reads) out += filter.Filter(r.typed, r.atPrompt, captures);
+        EXPECT_EQ(out, passed);
+    }
+}
+
 // --- The screen model -------------------------------------------------------------------------
 
 std::string Row(const ChildScreen& model, int row) { return std::string(model.Rows(80, 25)[row].bytes()); }
