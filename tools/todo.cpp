@@ -307,13 +307,14 @@ void ToDoTool::Sort() {
     std::uint8_t choice = 0;
     bool ok;
     {
-        const Text keys = "DescriptionPriority   Due Date   Who        ";
+        // Twelve places each, so "Description" keeps a blank before the next choice.
+        const Text keys = "Description Priority    Due Date    Who         ";
         Dialog dialog(62, 13);
         dialog.WriteAt(2, 1, "Sort Order");
         dialog.WriteAt(2, 3, "Sort by:");
-        dialog.Add(std::make_unique<ChoiceField>(12, 3, 2, primary, 4, keys, 11, "ToDoSr"_help));
+        dialog.Add(std::make_unique<ChoiceField>(12, 3, 2, primary, 4, keys, 12, "ToDoSr"_help));
         dialog.WriteAt(2, 6, "   and  ");
-        dialog.Add(std::make_unique<ChoiceField>(12, 6, 2, secondary, 4, keys, 11, "ToDoSr"_help));
+        dialog.Add(std::make_unique<ChoiceField>(12, 6, 2, secondary, 4, keys, 12, "ToDoSr"_help));
         dialog.AddOkCancel(choice);
         ok = RunDialog(dialog, choice);
     }

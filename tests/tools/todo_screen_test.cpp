@@ -111,6 +111,7 @@ TEST(ToDoScreen, ANewUserKeepsAListAcrossOpeningsAndViewsTheAttachedQuirl) {
     // Sort by priority.
     s.SendKeys("s");
     ASSERT_TRUE(s.WaitForText("Sort Order")) << s.Text();
+    EXPECT_TRUE(s.WaitForText("Description ( ) Priority")) << s.Text();
     s.SendText(" ");
     s.SendKeys("Enter");
     s.SendKeys("Enter");
