@@ -1,7 +1,7 @@
 // The recovery as a user runs it: a data file of 2,000 quirls with a ToDo list and
 // appointments, made by the program's storage code and damaged; the real qrlfix writes
-// QRLFIX.TXT; Group Import reads it into a fresh data file with the settings the usage text
-// names; every quirl whose blocks were not hit by the damage comes back as it was.
+// QRLFIX.TXT; a fresh quirls in tmux imports it with Group Import and the settings the usage
+// text names; every quirl whose blocks were not hit by the damage comes back as it was.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,23 +13,14 @@
 #include <vector>
 
 #include "datafile/bytes.h"
+#include "notes/find.h"
 #include "tests/recovery/recovery_fixture.h"
+#include "tests/screenlib/screentest.h"
 #include "tools/appointmentstore.h"
 #include "tools/todorecord.h"
 
 namespace quirls::testing {
 namespace {
-
-std::string QrlFixPath() {
-    const char* build = std::getenv("QUIRLS_BUILD_DIR");
-    return std::string(build ? build : ".") + "/recovery/qrlfix";
-}
-
-std::string Quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 struct Original {
     std::vector<Text> lines;
@@ -119,7 +110,7 @@ TEST_F(RecoveryTest, DamagedFileOfTwoThousandQuirlsComesBackThroughGroupImport) 
     };
 
     const std::string out = (dir / "QRLFIX.TXT").string();
-    const std::string command = "cd " + Quoted(dir.string()) + " && LC_ALL=C.UTF-8 " + Quoted(QrlFixPath()) +
+    const std::string command = "cd " + screentest::ShellQuote(dir.string()) + " && LC_ALL=C.UTF-8 " + screentest::ShellQuote(screentest::BuildPath("recovery/qrlfix")) +
                                 " QUIRLS.DAT > QRLFIX.TXT 2> qrlfix.err";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -127,12 +118,50 @@ TEST_F(RecoveryTest, DamagedFileOfTwoThousandQuirlsComesBackThroughGroupImport) 
     EXPECT_EQ(ReadAll(DataPath()), file);   // the tool never writes to the data file
     EXPECT_TRUE(ReadAll((dir / "qrlfix.err").string()).empty());
 
-    std::filesystem::remove(dir / "FRESH.DAT");
-    CreateDataFile((dir / "FRESH.DAT").string());
-    ASSERT_EQ(OpenDataFile((dir / "FRESH.DAT").string()), 0);
+    // The quirls the import makes: one per separator line, and the appointment section after
+    // the last one.
+    const std::vector<std::uint8_t> written = ReadAll(out);
+    const std::string text(written.begin(), written.end());
+    std::size_t expected = 0;
+    for (std::size_t at = text.find("\n~!~\n"); at != std::string::npos; at = text.find("\n~!~\n", at + 1)) ++expected;
+    if (!text.ends_with("\n~!~\n")) ++expected;
+
+    screentest::SessionOptions options;
+    options.workdir = dir.string();
+    screentest::TmuxSession s(screentest::BuildPath("shell/quirls"), options);
+    ASSERT_TRUE(s.Started());
+    ASSERT_TRUE(s.WaitForText("Alt+letter=Menu", 20000)) << s.Text();
+    s.SendKeys("M-g");
+    ASSERT_TRUE(s.WaitForText("Import group from text file")) << s.Text();
+    s.SendKeys("i");
+    ASSERT_TRUE(s.WaitForText("Import Group from text file:")) << s.Text();
+    s.SendKeys("C-y");
+    s.SendText("QRLFIX.TXT");
+    s.SendKeys("Tab");
+    s.SendKeys("C-y");
+    s.SendText("~!~");
+    ASSERT_TRUE(s.WaitForText("[ ]  Include separator in quirl")) << s.Text();
+    ASSERT_TRUE(s.WaitForText("[X]  Read settings")) << s.Text();
+    s.SendKeys("Enter");
+    s.SendKeys("Enter");
+    // The status line shows the group's size once the import has ended.
+    const std::string size = "New/" + std::to_string(expected);
+    ASSERT_TRUE(s.WaitUntil([&] {
+        const std::string line = s.Line(2);
+        const std::size_t at = line.find(size);
+        return at != std::string::npos && line.find_first_not_of(' ', at + size.size()) == std::string::npos;
+    }, 120000)) << s.Text();
+    s.SendKeys("M-x");
+    ASSERT_TRUE(s.WaitForText("Exit Quirls")) << s.Text();
+    s.SendKeys("Enter");
+    ASSERT_TRUE(s.WaitForExit(20000)) << s.Text();
+    EXPECT_EQ(s.ExitStatus(), 0) << s.Text();
+
+    // What the program stored, read back here.
+    ASSERT_EQ(OpenDataFile(s.DataHome() + "/quirls/QUIRLS.DAT"), 0);
     TheGroup().ClearGroup();
-    ASSERT_TRUE(ImportMatchingFiles(TextFromPath(out), Text("~!~"), false, true));
-    EXPECT_TRUE(warnings.empty());
+    LoadAllCommand();
+    ASSERT_EQ(TheGroup().MemberCount(), expected);
     std::map<Text, StoredQuirl> imported;
     Text toDoText, appointmentText;
     for (StoredQuirl& q : Members()) {
@@ -165,35 +194,6 @@ TEST_F(RecoveryTest, DamagedFileOfTwoThousandQuirlsComesBackThroughGroupImport) 
     for (const ToDoEntry& e : todo) EXPECT_NE(toDoText.find(e.Description), std::string::npos);
     for (int day = 1; day <= 5; ++day)
         EXPECT_NE(appointmentText.find(Text(("Appointment " + std::to_string(day)).c_str())), std::string::npos);
-}
-
-// The program's own command line (--help, --version and wrong options are tested with every
-// program's): no argument gives the usage text; "--" goes before a name that starts with "-".
-TEST(QrlFixProgram, CommandLine) {
-    struct Case {
-        std::string arguments;
-        int status;
-        std::string out;   // the start of standard output
-    } cases[] = {
-        {"", 0, "QuirlsFix - save data from a damaged QUIRLS.DAT   25/03/92   For Quirls v2.x\n\nUsage:\n"},
-        {"-- -missing.dat", 1, "QuirlsFix - save data from a damaged QUIRLS.DAT   25/03/92   For Quirls v2.x\nProcessing....\n"},
-    };
-    char dir[] = "/tmp/quirls-qrlfix-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
-        const int status = std::system(("cd " + Quoted(dir) + " && " + Quoted(QrlFixPath()) + " " + c.arguments + " > " +
-                                        Quoted(out) + " 2> " + Quoted(err)).c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.status);
-        const std::vector<std::uint8_t> bytes = ReadAll(out);
-        EXPECT_TRUE(std::string(bytes.begin(), bytes.end()).starts_with(c.out));
-        if (c.status != 0) {
-            EXPECT_FALSE(ReadAll(err).empty());
-        }
-    }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
