@@ -16,32 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/product/programs.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// name=path pairs of the programs that are built, from the build's list.
-std::vector<std::pair<std::string, std::string>> Programs() {
-    std::vector<std::pair<std::string, std::string>> programs;
-    std::stringstream list(QUIRLS_PROGRAMS);
-    std::string item;
-    while (std::getline(list, item, ',')) {
-        auto eq = item.find('=');
-        programs.emplace_back(item.substr(0, eq), item.substr(eq + 1));
-    }
-    return programs;
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using quirls::product::Programs;
+using quirls::product::Quote;
+using quirls::product::ReadText;
 
 class ProgramCommandLine : public ::testing::TestWithParam<std::pair<std::string, std::string>> {
 protected:

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/product/programs.h"
 #include "tests/screenlib/screentest.h"
 
 namespace quirls::testing {
@@ -23,17 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 using screentest::ShellQuote;
 using screentest::TmuxSession;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using product::ReadText;
 
 std::vector<std::string> BuiltPrograms() {
     std::vector<std::string> names;
-    std::stringstream list(QUIRLS_PROGRAMS);
-    std::string item;
-    while (std::getline(list, item, ',')) names.push_back(item.substr(0, item.find('=')));
+    for (const auto& [name, path] : product::Programs()) names.push_back(name);
     return names;
 }
 

@@ -15,26 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/product/programs.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::pair<std::string, std::string>> Programs() {
-    std::vector<std::pair<std::string, std::string>> programs;
-    std::stringstream list(QUIRLS_PROGRAMS);
-    std::string item;
-    while (std::getline(list, item, ',')) {
-        auto eq = item.find('=');
-        programs.emplace_back(item.substr(0, eq), item.substr(eq + 1));
-    }
-    return programs;
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using quirls::product::Programs;
+using quirls::product::Quote;
+using quirls::product::ReadText;
 
 // Standard output of a shell command, and its exit status.
 std::pair<std::string, int> Output(const std::string& command) {
@@ -46,11 +34,6 @@ std::pair<std::string, int> Output(const std::string& command) {
     while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
     int status = ::pclose(p);
     return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-std::string ReadPage(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class ManualPage : public ::testing::TestWithParam<std::pair<std::string, std::string>> {
@@ -73,7 +56,7 @@ TEST_P(ManualPage, RendersWithoutAWarning) {
 }
 
 TEST_P(ManualPage, NamesEveryOptionOfTheProgramsHelp) {
-    const std::string page = ReadPage(Page());
+    const std::string page = ReadText(Page());
     ASSERT_FALSE(page.empty()) << Page();
     auto [help, status] = Output(Quote(GetParam().second) + " --help </dev/null");
     ASSERT_EQ(status, 0);
