@@ -20,6 +20,7 @@ namespace quirls {
 std::uint8_t LastScan = 0;
 std::uint8_t LastShift = 0;
 std::uint32_t LastPaste = 0;
+std::string LastUtf8;
 bool InsertMode = true;
 
 namespace {
@@ -113,6 +114,7 @@ KeyText ReadKey() {
             LastScan = k.scan;
             LastShift = static_cast<std::uint8_t>(k.shift | LockBits());
             LastPaste = k.paste;
+            LastUtf8 = std::move(k.utf8);
             return k.key;
         }
         if (!TerminalActive()) throw HeadlessInputExhausted();
@@ -201,6 +203,7 @@ void ResetKeyboard() {
     decoder = KeyDecoder();
     LastScan = LastShift = 0;
     LastPaste = 0;
+    LastUtf8.clear();
     InsertMode = true;
 }
 

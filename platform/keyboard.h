@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "platform/text.h"
@@ -68,6 +69,9 @@ extern std::uint8_t LastShift;
 // The bracketed paste the last key came in (each paste has its own number); 0 for a key
 // that was typed. A refusal that would repeat for every key of a paste is given once.
 extern std::uint32_t LastPaste;
+// The last key was a character that CP437 cannot show (it came as "?"): its UTF-8, which a
+// file-name field keeps; empty for every other key.
+extern std::string LastUtf8;
 
 // A character that came as text rather than from a control key: scan code 0 (what the BIOS
 // gives for a character entered by its code) on one of the glyphs of 01h-1Fh and 7Fh. Text

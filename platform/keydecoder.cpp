@@ -47,9 +47,12 @@ DecodedKey Extended(std::uint8_t scan, std::uint8_t charCode, std::uint8_t shift
 // A character that came as text: scan code 0, as the BIOS gives for a character entered by
 // its code, so the glyphs of 01h-1Fh and 7Fh are not taken for the control keys of the same
 // code. The no-break space (FFh in CP437, a character the editor does not type) is a blank.
-DecodedKey TextChar(unsigned char cp437, std::uint8_t shift) {
+// `utf8` is the character as it came; it is kept when CP437 has no glyph for it.
+DecodedKey TextChar(unsigned char cp437, std::uint8_t shift, std::string_view utf8) {
     if (cp437 == 0xFF) return Ordinary(' ', 0x39, shift);
-    return Ordinary(cp437, 0, shift);
+    DecodedKey key = Ordinary(cp437, 0, shift);
+    if (cp437 == '?' && utf8 != "?") key.utf8 = std::string(utf8);
+    return key;
 }
 
 constexpr std::string_view PasteEnd = "\x1b[201~";
@@ -300,7 +303,7 @@ std::size_t KeyDecoder::DecodeOne(std::string_view in, bool final, std::vector<I
             if (n > 0 && in.size() < n + 1 && !final) return 0;
             Text t = n > 0 && in.size() >= n + 1 ? FromUtf8(in.substr(1, n)) : Text();
             if (t.size() == 1 && IsValidUtf8(in.substr(1, n))) {
-                Push(out, TextChar(t[0], ShiftAlt));
+                Push(out, TextChar(t[0], ShiftAlt, in.substr(1, n)));
                 return n + 1;
             }
             Push(out, Ordinary(c, 0, ShiftAlt));
@@ -317,7 +320,7 @@ std::size_t KeyDecoder::DecodeOne(std::string_view in, bool final, std::vector<I
         }
         if (n > 0 && IsValidUtf8(in.substr(0, n))) {
             Text t = FromUtf8(in.substr(0, n));
-            Push(out, TextChar(t[0], 0));
+            Push(out, TextChar(t[0], 0, in.substr(0, n)));
             return n;
         }
         Push(out, Ordinary(b, 0, 0));  // not UTF-8: the byte is taken as CP437
@@ -366,7 +369,7 @@ std::size_t KeyDecoder::DecodePasted(std::string_view in, std::vector<InputEvent
         return 0;
     }
     if (n > 0 && IsValidUtf8(in.substr(0, n))) {
-        Push(out, TextChar(FromUtf8(in.substr(0, n))[0], 0));
+        Push(out, TextChar(FromUtf8(in.substr(0, n))[0], 0, in.substr(0, n)));
         return n;
     }
     Push(out, Ordinary(b, 0, 0));
@@ -434,8 +437,12 @@ void KeyDecoder::EmitCodepoint(std::uint32_t code, int mods, std::vector<InputEv
     }
     if (code >= 0xE000 && code <= 0xF8FF) return;  // kitty's functional keys we do not use
     unsigned char b;
-    if (!UnicodeToCp437(static_cast<char32_t>(code), b)) b = '?';
-    Push(out, TextChar(b, shift));
+    std::string utf8;
+    if (!UnicodeToCp437(static_cast<char32_t>(code), b)) {
+        b = '?';
+        if (code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) AppendUtf8(utf8, static_cast<char32_t>(code));
+    }
+    Push(out, TextChar(b, shift, utf8));
 }
 
 void KeyDecoder::EmitCursorKey(char which, int mods, bool cursorBlock, std::vector<InputEvent>& out) {

@@ -42,6 +42,9 @@ struct DecodedKey {
     std::uint8_t scan = 0;
     std::uint8_t shift = 0;
     std::uint32_t paste = 0;   // the bracketed paste the key came in, counting from 1; 0 typed
+    // A character that code page 437 has no glyph for comes as "?"; this holds its UTF-8, so
+    // a file name typed with it keeps the letter (empty for every other key).
+    std::string utf8 = {};
     friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
 };
 

@@ -91,6 +91,8 @@ bool UnicodeToCp437(char32_t u, unsigned char& b);
 std::string ToUtf8(const Text& text);
 // The same, appended to `out` (files written line by line).
 void AppendUtf8(std::string& out, const Text& text);
+// One Unicode character as UTF-8, appended to `out`.
+void AppendUtf8(std::string& out, char32_t u);
 // UTF-8 to CP437; a character with no CP437 form becomes "?". Invalid sequences are
 // taken byte for byte as CP437.
 Text FromUtf8(std::string_view utf8);

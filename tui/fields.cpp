@@ -381,7 +381,8 @@ std::string FileNameField::Path() const {
 
 void FileNameField::PutChar(std::size_t at, char c, bool insert) {
     TextField::PutChar(at, c, insert);
-    std::string typed = ToUtf8(Text(1, c));
+    // A letter that CP437 cannot show is shown as "?" and kept as it was typed.
+    std::string typed = c == '?' && !LastUtf8.empty() ? LastUtf8 : ToUtf8(Text(1, c));
     if (insert) bytes_.insert(bytes_.begin() + static_cast<std::ptrdiff_t>(at), typed);
     else if (at < bytes_.size()) bytes_[at] = typed;
     else bytes_.push_back(typed);

@@ -77,6 +77,32 @@ TEST(TextInput, NoBreakSpaceTypesABlank) {
     }
 }
 
+// A letter that CP437 has no glyph for is "?" with its UTF-8 kept (typed, with Alt, pasted,
+// or as kitty reports it), so a file name typed with it is that name, not a wild card.
+TEST(TextInput, ALetterCp437CannotShowKeepsItsUtf8) {
+    const std::string z = "\xC5\xBB";   // U+017B, Z with a dot above
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string utf8;
+    } cases[] = {
+        {"typed", z, z},
+        {"with Alt", "\x1b" + z, z},
+        {"pasted", "\x1b[200~" + z + "\x1b[201~", z},
+        {"kitty", "\x1b[379u", z},
+        {"a real question mark", "?", ""},
+        {"a letter CP437 has", "\xC3\xA9", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<DecodedKey> keys = Decode(c.bytes);
+        ASSERT_EQ(keys.size(), 1u) << c.name;
+        EXPECT_EQ(keys[0].utf8, c.utf8) << c.name;
+        if (!c.utf8.empty()) {
+            EXPECT_EQ(keys[0].key, Text("?")) << c.name;
+        }
+    }
+}
+
 // What a paste gives, key by key: its line ends are Enter (CR LF once), a tab is Tab, and
 // raw control bytes and escape sequences in it are dropped (their printable rest is text).
 const std::string PasteBytes =

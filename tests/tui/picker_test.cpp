@@ -404,6 +404,18 @@ TEST_F(FilePickerTest, NamesOutsideCp437AreShownPickedAndEditedWhole) {
     EXPECT_EQ(f.path, names + lodz + ".doc");
     EXPECT_EQ(f.ok, 0);
     EXPECT_EQ(f.key, KeyEnter);
+
+    // Typed from the terminal, such a name is shown with "?" and is no wild card either.
+    FileForm typed;
+    typed.path = names + "a";
+    QueueKey(KeyEnd);
+    QueueKey(KeyBackspace);
+    QueueInput(lodz + ".txt");
+    QueueKey(KeyEnter);
+    QueueKey(KeyEnter);
+    typed.Run();
+    EXPECT_EQ(typed.path, names + lodz + ".txt");
+    EXPECT_EQ(typed.ok, 0);
 }
 
 TEST_F(FilePickerTest, DoubleClickOnAFileNameOpensThePickerOnItsDirectory) {
