@@ -507,7 +507,11 @@ bool ImportMatchingFiles(const std::string& fileName, const Text& separator, boo
     // Each matching file by the name the directory holds, so a name that CP437 cannot show
     // is opened as it is; Esc stops the whole import.
     importFoundNoRoom = false;
-    for (const std::string& file : files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& file = files[i];
+        // Esc is also looked for between two files: one shorter than a read check's bytes
+        // is never looked at while it is read, and a wild card may match thousands of them.
+        if (i > 0 && Ui().EscapeWaiting()) break;
         if (!DiskHasRoom()) break;
         if (!ImportGroupFile(file, separator, includeSeparator, readSettings)) break;
     }

@@ -205,6 +205,18 @@ TEST_F(GroupFileTest, ALargeFileIsReadAsAStreamAndEscStopsItKeepingWhatWasRead) 
     EXPECT_GE(got.back().lines.size(), 1u);   // the one being read, as far as it came
 }
 
+// Esc stops a wild-card import of small files between two of them: the first file's quirl
+// stays, the other files are not read.
+TEST_F(GroupFileTest, EscBetweenTheFilesOfAWildCardStopsTheImport) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteBytes(name, std::string(name) + "\n~\n");
+    EscapingUi ui;
+    SetNotesUi(&ui);
+    EXPECT_TRUE(ImportMatchingFiles((dir / "*.txt").string(), Text("~"), false, true));
+    SetNotesUi(nullptr);
+    EXPECT_EQ(ui.asked, 1);
+    EXPECT_EQ(Members().size(), 1u);
+}
+
 // Names with letters CP437 lacks ("Łódź", "Привет") are opened and made as the file system
 // has them; the warnings show them in CP437 as far as it goes.
 TEST_F(GroupFileTest, NamesThatCp437CannotShowAreImportedAndWrittenWhole) {
