@@ -1,4 +1,4 @@
-// Editor: importing a 5 MB plain text file at the cursor, and typing into a quirl of 10,000
+// Editor: importing a 5 MB plain text file at the cursor (against vim), and typing into a quirl of 10,000
 // lines against typing into an empty one, on the headless screen with the main view drawn.
 #include <algorithm>
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchutil.h"
 #include "editor/maineditor.h"
 #include "platform/headless.h"
 #include "platform/report.h"
@@ -49,31 +50,49 @@ void Fresh() {
     TheMainView->Open();
 }
 
+// The import side by side with vim reading the same file into an empty buffer (":r" in Ex
+// mode, no screen: the least work vim can do for it; its start-up is measured alone too),
+// interleaved, processor time min/median/max. Our import stops at the 65,535-line limit,
+// vim reads every line: the lines ours ended with, and the file's, are printed.
 void BenchImport(const fs::path& dir) {
     fs::path file = MakeTextFile(dir, 5u * 1024 * 1024);
-    std::vector<double> times;
-    int lines = 0;
-    for (int run = 0; run < 5; ++run) {
+    bench::Timed ours, vimRead, vimStart;
+    const bool haveVim = bench::HaveProgram("vim");
+    const std::vector<std::string> vim = {"vim", "-u", "NONE", "-i", "NONE", "-N", "-n", "-es"};
+    std::vector<std::string> read = vim, start = vim;
+    for (const char* a : {"-c", "r FILE", "-c", "qa!"}) read.push_back(a);
+    read[read.size() - 3] = "r " + file.string();
+    for (const char* a : {"-c", "qa!"}) start.push_back(a);
+    int lines = 0, fileLines = 0;
+    {
+        std::ifstream in(file, std::ios::binary);
+        for (std::string line; std::getline(in, line);) ++fileLines;
+    }
+    for (int run = 0; run < 7; ++run) {
         Fresh();
         // Room for the whole file: the measure is the import, not the memory guard.
         SetHeapBudget(256u * 1024 * 1024);
         warningsShown = 0;
-        auto start = Clock::now();
-        TheMainEditor->ImportNamed(file.string());
-        TheMainView->Flush();
-        times.push_back(Ms(start));
+        ours.Ours([&] {
+            TheMainEditor->ImportNamed(file.string());
+            TheMainView->Flush();
+        });
         lines = TheQuirlText->LineCount();
+        if (!haveVim) continue;
+        vimRead.Child([&] { bench::RunProgram(read, nullptr, "/dev/null"); });
+        vimStart.Child([&] { bench::RunProgram(start, nullptr, "/dev/null"); });
     }
-    std::sort(times.begin(), times.end());
-    std::printf("import 5 MB plain text at the cursor          median %8.1f ms  max %8.1f ms  (%d lines, the "
-                "65,535-line limit%s; goal well under 1000 ms)\n",
-                times[times.size() / 2], times.back(), lines, warningsShown ? " reached" : "");
+    if (!haveVim) std::printf("vim is not installed: its anchor is not run\n");
+    char note[160];
+    std::snprintf(note, sizeof note, "goal <= 1.5; %d lines%s of the file's %d, vim all; vim start-up alone %s",
+                  lines, warningsShown ? " (the limit)" : "", fileLines, vimStart.cpu.Text().c_str());
+    bench::ReportTimed("import 5 MB plain text at the cursor", ours, "vim :r", vimRead, note);
 
     // The same file under the default 4 MiB budget: the import stops at the memory guard.
     Fresh();
-    auto start = Clock::now();
+    auto begin = Clock::now();
     TheMainEditor->ImportNamed(file.string());
-    double ms = Ms(start);
+    double ms = Ms(begin);
     std::printf("import 5 MB, default heap budget              %8.1f ms  (%d lines before the 10,240-byte "
                 "reserve stopped it)\n",
                 ms, TheQuirlText->LineCount());

@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -206,7 +207,7 @@ public:
 
         // Delete all of the group Load all makes.
         if (!LoadAll(r_.allCpu)) return Fail("Load all did not end");
-        const int members = FoundCount();
+        const int members = std::min(FoundCount(), group);   // beyond 65,535 the group holds the first
         if (!DeleteAll(members, r_.deleteAllCpu, &r_.deleteAllWall)) return Fail("delete all did not end");
         Check("delete all");
         if (sqlite_) {

@@ -19,6 +19,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "datafile/blockview.h"
 #include "datafile/bytes.h"
 #include "datafile/settings.h"
 #include "platform/clock.h"
@@ -136,10 +137,13 @@ void ReadBlockData(std::int32_t position, const BlockHeader& h, const std::uint8
 // Reads the block at `position` when it is a sound free block (both signatures, its own
 // position, type 5, Used 4, inside the file), with the link it holds; false otherwise, with
 // no warning: a joining that cannot be made safely is simply not made.
-bool ProbeFreeBlock(std::int32_t position, BlockHeader& header, std::int32_t& next) {
+// Through `view` when it shows the block (no read call), else read.
+bool ProbeFreeBlock(std::int32_t position, BlockHeader& header, std::int32_t& next, const BlockView* view = nullptr) {
     if (position <= 0) return false;
-    std::uint8_t bytes[BlockHeaderSize + 4];
-    if (ReadFileAt(Data.File, position, bytes, sizeof bytes) != static_cast<long>(sizeof bytes)) return false;
+    std::uint8_t copy[BlockHeaderSize + 4];
+    const std::uint8_t* bytes = copy;
+    if (view && view->Covers(position, sizeof copy)) bytes = view->At(position);
+    else if (ReadFileAt(Data.File, position, copy, sizeof copy) != static_cast<long>(sizeof copy)) return false;
     header = BlockHeader::Decode(bytes);
     next = GetI32(bytes + BlockHeaderSize);
     return header.Signature1 == BlockSignature && header.Signature2 == BlockSignature && header.FID == position &&
@@ -279,10 +283,19 @@ void WriteHeaderImage(const HeaderBlock& image) {
 // their rewrite leaves either the old value or the new one.
 bool InOneSector(std::int64_t at) { return at / 512 == (at + 3) / 512; }
 
+// The checked header of the block at `position`, through `view` when it shows it.
+BlockHeader HeaderThrough(const BlockView& view, std::int32_t position) {
+    BlockHeader header;
+    if (!view.Header(position, header)) header = ReadBlockHeader(position);
+    return header;
+}
+
 // Step 3 for one noted block: written as a free block in front of the chain (only
 // Data.Header.FreeHead changes in memory; the commit writes the header after a sync). The
-// block was let go of by links already on disk, so the disk reaches it from nowhere.
-void PutOnFreeChain(const DataFile::PendingFree& block, const std::unordered_set<std::int32_t>& freedNow) {
+// block was let go of by links already on disk, so the disk reaches it from nowhere. The
+// headers are read through `view`, which shows every write made so far; `headFreedNow`
+// says that the chain's head is a block of this commit, which the disk does not show yet.
+void PutOnFreeChain(const DataFile::PendingFree& block, bool headFreedNow, const BlockView& view) {
     const std::int32_t position = block.Position;
     BlockHeader freed;
     freed.FID = position;
@@ -290,38 +303,49 @@ void PutOnFreeChain(const DataFile::PendingFree& block, const std::unordered_set
     freed.Used = 4;
     // The link to the chain, and for a settings record zeros over the rest of what it held:
     // the record holds the system password, which must not stay in the file once replaced.
-    std::vector<std::uint8_t> data(4, 0);
+    std::vector<std::uint8_t> wiped;
     if (block.Capacity > 0) {
         freed.Capacity = block.Capacity;
     } else {
-        const BlockHeader was = ReadBlockHeader(position);
+        const BlockHeader was = HeaderThrough(view, position);
         freed.Capacity = was.Capacity;
         if (was.BlockType == BlockTypeSettings)
-            data.resize(static_cast<std::size_t>(std::clamp(was.Used, 4, std::max(was.Capacity, 4))), 0);
+            wiped.assign(static_cast<std::size_t>(std::clamp(was.Used, 4, std::max(was.Capacity, 4))), 0);
     }
-    PutI32(data.data(), Data.Header.FreeHead);
-    WriteHeaderAt(freed, data.data(), data.size());
+    std::uint8_t link[4];
+    PutI32(link, Data.Header.FreeHead);
+    auto writeFreed = [&] {
+        if (wiped.empty()) {
+            WriteHeaderAt(freed, link, sizeof link);
+        } else {
+            std::copy(link, link + sizeof link, wiped.begin());
+            WriteHeaderAt(freed, wiped.data(), wiped.size());
+        }
+    };
     // Joined with the head of the chain when the two lie side by side in the file.
     BlockHeader head;
     std::int32_t headNext = 0;
-    if (Data.Header.FreeHead != 0 && ProbeFreeBlock(Data.Header.FreeHead, head, headNext)) {
+    if (Data.Header.FreeHead != 0 && ProbeFreeBlock(Data.Header.FreeHead, head, headNext, &view)) {
         if (static_cast<std::int64_t>(position) + BlockHeaderSize + freed.Capacity == head.FID) {
-            // The head follows the freed block: the freed block takes it in, and its place.
-            // The head's own header stays as it is until the chain starts elsewhere.
+            // The head follows the freed block: the freed block takes it in, and its place,
+            // in one write. The head's own header stays as it is until the chain starts
+            // elsewhere.
             freed.Capacity += BlockHeaderSize + head.Capacity;
-            std::uint8_t link[4];
             PutI32(link, headNext);
-            WriteHeaderAt(freed, link, sizeof link);
         } else if (static_cast<std::int64_t>(head.FID) + BlockHeaderSize + head.Capacity == position &&
                    (InOneSector(static_cast<std::int64_t>(head.FID) + 9) ||
-                    freedNow.count(head.FID) != 0)) {
+                    headFreedNow)) {
             // The freed block follows the head: the head grows over it and stays first. A head
-            // that the disk already shows is grown only when its Capacity cannot be torn.
+            // that the disk already shows is grown only when its Capacity cannot be torn. The
+            // freed block is marked free first, so that no scan of the file takes what it
+            // held for a live block.
+            writeFreed();
             head.Capacity += BlockHeaderSize + freed.Capacity;
             WriteHeaderAt(head);
             return;
         }
     }
+    writeFreed();
     Data.Header.FreeHead = position;
 }
 
@@ -372,11 +396,20 @@ void Commit(bool freshSettings) {
         SyncNow();   // the links that let go of the noted blocks
         std::vector<DataFile::PendingFree> frees;
         frees.swap(Data.PendingFrees);
-        std::unordered_set<std::int32_t> freedNow;
+        // A block noted twice is freed once.
+        std::vector<std::int32_t> positions(frees.size());
+        for (std::size_t i = 0; i < frees.size(); ++i) positions[i] = frees[i].Position;
+        std::sort(positions.begin(), positions.end());
+        if (std::adjacent_find(positions.begin(), positions.end()) != positions.end()) {
+            std::unordered_set<std::int32_t> seen;
+            std::erase_if(frees, [&](const DataFile::PendingFree& block) { return !seen.insert(block.Position).second; });
+        }
+        // Once a block of this commit heads the chain, the head is one the disk does not show.
+        bool headFreedNow = false;
+        const BlockView& view = BlockView::OfDataFile();
         for (const DataFile::PendingFree& block : frees) {
-            if (freedNow.count(block.Position)) continue;   // noted twice: freed once
-            PutOnFreeChain(block, freedNow);
-            freedNow.insert(block.Position);
+            PutOnFreeChain(block, headFreedNow, view);
+            headFreedNow = headFreedNow || Data.Header.FreeHead == block.Position;
         }
         SyncNow();   // the free blocks before the header that starts the chain at them
         WriteHeaderImage(Data.Header);

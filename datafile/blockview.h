@@ -42,6 +42,16 @@ public:
         return true;
     }
 
+    // The header of the block at `position`, checked as ReadBlockHeader checks it; false
+    // when it lies outside the view.
+    bool Header(std::int32_t position, BlockHeader& header) const {
+        CheckBlockPosition(position);
+        if (!map_.Covers(position, BlockHeaderSize)) return false;
+        header = BlockHeader::Decode(map_.Data() + position);
+        CheckBlockHeader(header, position);
+        return true;
+    }
+
     // Asks for [position, position + count) to be fetched into memory, touching nothing but
     // the cache; a range outside the view is ignored.
     void Prefetch(std::int64_t position, std::int64_t count) const {

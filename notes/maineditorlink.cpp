@@ -59,9 +59,8 @@ public:
     void SetReadOnly(bool readOnly) override { TheMainEditor->readOnly = readOnly; }
     void Redraw() override {
         if (!TheMainView) return;
-        TheMainView->MarkAll();
-        // Long work draws the view once a frame; the lines stay marked until then, and what
-        // is left when the work ends is drawn then.
+        // Long work draws the view once a frame, all of it then; a redraw asked for when
+        // the work ends is done then.
         if (!LongWorkFrame()) {
             drawPending = true;
             return;
@@ -71,6 +70,7 @@ public:
     static void Draw() {
         drawPending = false;
         if (!TheMainView) return;
+        TheMainView->MarkAll();
         TheMainEditor->Flush();
         // A save, load or step changes the text's modified state without a key: the key
         // line's "*" follows it here, not only after the next key.

@@ -69,7 +69,11 @@ private:
 
 }  // namespace
 
-void ScreenNotesUi::OpenStatus(const Text& text) { status_.push_back(OpenStatusBox(text)); }
+void ScreenNotesUi::OpenStatus(const Text& text) {
+    // Long work sends the screen once a frame, from between its steps, when no step's box is
+    // open: there a box would be drawn and taken away again unseen, thousands of times.
+    status_.push_back(InLongWork() ? nullptr : OpenStatusBox(text));
+}
 
 void ScreenNotesUi::CloseStatus() {
     if (!status_.empty()) status_.pop_back();

@@ -27,12 +27,6 @@ void QuirlListMap::KeepWords(QuirlListEntry& entry, const std::uint8_t* stored, 
     poolLive_ += count;
 }
 
-const std::uint8_t* QuirlListMap::KeptWords(const QuirlListEntry& entry, std::size_t& readable) const {
-    const std::size_t at = static_cast<std::size_t>(entry.Words);
-    readable = 2 * (pool_.size() - at);
-    return reinterpret_cast<const std::uint8_t*>(pool_.data() + at);
-}
-
 QuirlListMap& TheQuirlList() {
     static QuirlListMap map;
     return map;

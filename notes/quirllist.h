@@ -97,7 +97,11 @@ public:
     void KeepWords(QuirlListEntry& entry, const std::uint8_t* stored, std::size_t count);
     // The kept hashes of `entry` as stored bytes, and how many bytes may be read from there
     // (the pool ends in a few zero hashes, so eight can always be read at once).
-    const std::uint8_t* KeptWords(const QuirlListEntry& entry, std::size_t& readable) const;
+    const std::uint8_t* KeptWords(const QuirlListEntry& entry, std::size_t& readable) const {
+        const std::size_t at = static_cast<std::size_t>(entry.Words);
+        readable = 2 * (pool_.size() - at);
+        return reinterpret_cast<const std::uint8_t*>(pool_.data() + at);
+    }
     static void KeepDates(QuirlListEntry& entry, const QuirlSettings& settings) {
         entry.Created = settings.Created;
         entry.Modified = settings.Modified;

@@ -78,6 +78,18 @@ std::unique_ptr<Window> OpenStatusBox(const Text& text) {
     return box;
 }
 
+namespace {
+// Fewer items than this cannot lengthen the bar past Filled: round(done * Scale) > Filled
+// needs done >= (Filled + 0.5) / Scale, taken one item lower against rounding. A scan calls
+// Progress for every quirl, and most calls end at this one comparison.
+std::int32_t ProgressBound(const ProgressBox& box) {
+    const double bound = std::floor((box.Filled + 0.5) / box.Scale) - 1;
+    if (!(bound > 0)) return 0;
+    return bound >= std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                             : static_cast<std::int32_t>(bound);
+}
+}  // namespace
+
 std::unique_ptr<ProgressBox> OpenProgressBox(const Text& text, std::int32_t totalItems) {
     auto box = std::make_unique<ProgressBox>();
     box->status = OpenStatusBox(text);
@@ -86,15 +98,18 @@ std::unique_ptr<ProgressBox> OpenProgressBox(const Text& text, std::int32_t tota
     if (totalItems <= 0) totalItems = std::numeric_limits<std::int32_t>::max();
     box->Scale = static_cast<double>(ScreenCols) / static_cast<double>(totalItems);
     box->Filled = 1;
+    box->NextCheck = ProgressBound(*box);
     return box;
 }
 
 void Progress(ProgressBox& box, std::int32_t itemsDone) {
+    if (itemsDone < box.NextCheck) return;
     double exact = std::round(static_cast<double>(itemsDone) * box.Scale);
     if (!(exact > box.Filled && exact <= ScreenCols)) return;
     const auto width = static_cast<std::int32_t>(exact);
     if (box.bar) box.bar->WriteAt(box.Filled, 1, Text(static_cast<std::size_t>(width - box.Filled), static_cast<char>(Shade)));
     box.Filled = width;
+    box.NextCheck = ProgressBound(box);
 }
 
 void CloseProgressBox(std::unique_ptr<ProgressBox>& box) {

@@ -30,6 +30,7 @@ struct ProgressBox {
     std::unique_ptr<Window> bar;
     double Scale = 0;          // screen columns per item
     std::int32_t Filled = 1;   // the bar's current end column
+    std::int32_t NextCheck = 0;   // below this many items the bar cannot grow yet
 };
 
 std::unique_ptr<ProgressBox> OpenProgressBox(const Text& text, std::int32_t totalItems);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/headless.h"
 #include "platform/report.h"
 #include "tui/dialog.h"
@@ -140,6 +142,23 @@ TEST_F(MessagesTest, ProgressOverTenItemsReachesColumn79) {
     CloseProgressBox(box);
     EXPECT_EQ(Bar(), Text(80, ' '));
     EXPECT_EQ(ScreenRowText(12), Text(80, ' '));
+}
+
+TEST_F(MessagesTest, ProgressStepByStepGrowsAtTheItemThatRoundsToTheNextColumn) {
+    // Totals whose columns fall on items near the rounding point and far from it.
+    for (int total : {3, 79, 80, 81, 160, 1000, 65535, 100000}) {
+        auto box = OpenProgressBox("Scanning...", total);
+        const double scale = 80.0 / total;
+        std::int32_t filled = 1;
+        for (int done = 1; done <= total; ++done) {
+            Progress(*box, done);
+            const double exact = std::round(done * scale);
+            if (exact > filled && exact <= 80) filled = static_cast<std::int32_t>(exact);
+            ASSERT_EQ(box->Filled, filled) << total << " " << done;
+        }
+        EXPECT_EQ(ShadeCount(Bar()), 79u) << total;
+        CloseProgressBox(box);
+    }
 }
 
 TEST_F(MessagesTest, FatalErrorThroughReportEndsWith255AfterEnter) {
