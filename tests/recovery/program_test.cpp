@@ -9,20 +9,14 @@
 #include <string>
 
 #include "tests/datafile/fixture.h"
+#include "tests/screenlib/screentest.h"
 
 namespace quirls::testing {
 namespace {
 
-std::string Quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using screentest::ShellQuote;
 
-std::string QrlFixPath() {
-    const char* build = std::getenv("QUIRLS_BUILD_DIR");
-    return std::string(build ? build : ".") + "/recovery/qrlfix";
-}
+std::string QrlFixPath() { return screentest::BuildPath("recovery/qrlfix"); }
 
 TEST(QrlFixProgram, CommandLine) {
     struct Case {
@@ -38,8 +32,8 @@ TEST(QrlFixProgram, CommandLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         const std::string out = std::string(dir) + "/out", err = std::string(dir) + "/err";
-        const int status = std::system(("cd " + Quoted(dir) + " && " + Quoted(QrlFixPath()) + " " + c.arguments + " > " +
-                                        Quoted(out) + " 2> " + Quoted(err)).c_str());
+        const int status = std::system(("cd " + ShellQuote(dir) + " && " + ShellQuote(QrlFixPath()) + " " + c.arguments + " > " +
+                                        ShellQuote(out) + " 2> " + ShellQuote(err)).c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.status);
         const std::vector<std::uint8_t> bytes = ReadAll(out);
