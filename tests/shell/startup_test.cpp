@@ -183,6 +183,35 @@ TEST_F(StartupTest, CopyReportsAMissingSource) {
     EXPECT_FALSE(FileExists(data_));
 }
 
+// A copy whose write or sync fails (a full or failing disk) reports the error and leaves
+// neither a data file nor its temporary behind: the start then makes a new data file
+// instead of opening half of the samples.
+TEST_F(StartupTest, ACopyThatFailsLeavesNoDataFileAndNoTemporary) {
+    std::vector<std::uint8_t> samples(100000);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint8_t>(i * 7);
+    WriteAll(samples_, samples);
+    const struct {
+        const char* name;
+        int writeError, syncError, passing;
+    } cases[] = {{"first write, no room", ENOSPC, 0, 0}, {"second write, no room", ENOSPC, 0, 1},
+                 {"last write, no room", ENOSPC, 0, 3}, {"a write, failing disk", EIO, 0, 2},
+                 {"the sync", 0, EIO, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            FileFaults faults(".new");   // the temporary
+            if (c.writeError) faults.FailWrites(c.writeError, c.passing, /*tornBytes=*/100);
+            if (c.syncError) faults.FailSyncs(c.syncError, c.passing);
+            EXPECT_NE(CopyDataFile(samples_, data_), DosOk);
+            EXPECT_GT(faults.writes + faults.syncs, 0);
+        }
+        EXPECT_FALSE(FileExists(data_));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+    }
+    ASSERT_EQ(CopyDataFile(samples_, data_), DosOk);
+    EXPECT_EQ(ReadAll(data_), samples);
+}
+
 // Runs a command and returns its standard output and exit code.
 std::pair<std::string, int> RunCommand(const std::string& command) {
     std::string out;
