@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t RecognitionBytes = 2000;
 constexpr unsigned char BeyondEnd = 0xF6;
 constexpr std::size_t WindowChunk = 1024;
+// The window is filled this much at a time: a 5 MB file in 80 reads.
+constexpr std::size_t FillChunk = 64 * 1024;
 constexpr std::size_t MaxPieceLength = 80;
 // A plain-text line longer than this is decoded in parts (cut at a character boundary).
 constexpr std::size_t MaxPlainChunk = 4096;
@@ -172,8 +174,8 @@ bool DocumentReader::Fill(std::size_t need) {
             windowPos_ = 0;
         }
         std::size_t old = window_.size();
-        window_.resize(old + WindowChunk);
-        std::size_t n = source_->Read(window_.data() + old, WindowChunk);
+        window_.resize(old + FillChunk);
+        std::size_t n = source_->Read(window_.data() + old, FillChunk);
         window_.resize(old + n);
         if (n == 0) sourceDone_ = true;
         sinceCheck_ += n;
@@ -227,10 +229,26 @@ DocumentReader::Piece DocumentReader::ReadPiece() {
 // read up to its end, its control bytes dropped (a tab is one blank), and for plain text
 // decoded as a whole, so a UTF-8 character is never cut between two pieces.
 bool DocumentReader::ReadPlainLine() {
-    std::string raw;
+    std::string& raw = rawLine_;
+    raw.clear();
     bool ended = false;
     for (;;) {
         if (kind_ == DocumentKind::WordDos && offset_ >= textEnd_) break;
+        // The run of printable bytes that the window holds is taken at once; a control
+        // byte (a line end, a tab) and the end of the window go the byte-wise way below.
+        if (windowPos_ < window_.size() && raw.size() < MaxPlainChunk) {
+            std::size_t limit = std::min(window_.size(), windowPos_ + (MaxPlainChunk - raw.size()));
+            if (kind_ == DocumentKind::WordDos)
+                limit = std::min<std::size_t>(limit, windowPos_ + static_cast<std::size_t>(textEnd_ - offset_));
+            std::size_t end = windowPos_;
+            while (end < limit && static_cast<unsigned char>(window_[end]) >= 0x20) ++end;
+            if (end > windowPos_) {
+                raw.append(window_, windowPos_, end - windowPos_);
+                offset_ += static_cast<std::int64_t>(end - windowPos_);
+                windowPos_ = end;
+                continue;
+            }
+        }
         int c = Peek();
         if (c < 0) break;
         if (c == '\r' || c == '\n') {

@@ -98,6 +98,7 @@ private:
     Text carry_;
     std::int64_t textEnd_ = 0;     // Word for DOS: offset where the text ends
     Text pending_;                  // plain text: a decoded line not yet handed out
+    std::string rawLine_;           // plain text: the line's bytes as read (its room kept)
     std::size_t pendingPos_ = 0;
     bool pendingEndsLine_ = false;
 };

@@ -1,6 +1,7 @@
 // The CP437 table and the UTF-8 boundary, plus the small text helpers every layer uses.
 #include "platform/text.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -170,6 +171,9 @@ std::size_t Utf8CharAt(std::string_view utf8, std::size_t at, unsigned char& cp4
 }
 
 Text DecodeFileLine(std::string_view raw) {
+    // A line of ASCII alone, as most lines are, reads the same either way.
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return Text::FromBytes(raw);
     return IsValidUtf8(raw) ? FromUtf8(raw) : Text::FromBytes(raw);
 }
 

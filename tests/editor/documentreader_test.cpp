@@ -198,7 +198,8 @@ TEST(DocumentReader, TheReadCheckStopsAnEndlessDocument) {
         EXPECT_TRUE(reader.Stopped());
         EXPECT_GE(lastSeen, 1024 * 1024);
         EXPECT_LT(reader.Consumed(), 1024 * 1024 + 2 * DocumentReader::ReadCheckBytes);
-        EXPECT_LE(lines, 1024u * 1024 / 13 + 1000);
+        // No more lines than the bytes consumed hold.
+        EXPECT_LE(lines, (1024u * 1024 + 2 * DocumentReader::ReadCheckBytes) / 13 + 1);
     }
 }
 
@@ -329,7 +330,7 @@ TEST(DocumentReader, ReadsFilesFromDisk) {
 }
 
 TEST(DocumentReader, WindowRefillsKeepEveryByte) {
-    // Lines that straddle the 1024-byte window many times.
+    // Lines that straddle the window's refills many times.
     std::string text;
     std::vector<std::string> expected;
     for (int i = 0; i < 500; ++i) {
@@ -338,6 +339,20 @@ TEST(DocumentReader, WindowRefillsKeepEveryByte) {
         expected.push_back(l);
     }
     EXPECT_EQ(ReadBytes(text), expected);
+    // 300 KB of three-byte lines after a first line of 1, 2 or 3 letters: wherever a refill
+    // falls, one of the three files has a CR LF split by it, and a tab or a control byte at
+    // the end of the window, in every one of them.
+    for (int first = 1; first <= 3; ++first) {
+        std::string bytes = std::string(static_cast<std::size_t>(first), 'f') + "\r\n";
+        std::vector<std::string> lines{std::string(static_cast<std::size_t>(first), 'f')};
+        const char* const kinds[] = {"a\r\n", "\tb\n", "\x01" "c\n"};
+        for (int i = 0; i < 100000; ++i) {
+            const char* kind = kinds[i % 3];
+            bytes += kind;
+            lines.push_back(i % 3 == 0 ? "a" : i % 3 == 1 ? " b" : "c");
+        }
+        EXPECT_EQ(ReadBytes(bytes), lines) << first;
+    }
 }
 
 }  // namespace
