@@ -343,7 +343,9 @@ ChildResult RunChild(const ChildCommand& command) {
     }
     ::close(master);
     ::sigaction(SIGCHLD, &previous, nullptr);
-    TakeTerminalFromChild();
+    int cursorRow = -1, cursorCol = 0;
+    if (!model.NormalScreenCursor(cursorRow, cursorCol)) cursorRow = -1;
+    TakeTerminalFromChild(cursorRow, cursorCol);
     return result;
 }
 

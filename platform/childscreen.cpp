@@ -8,12 +8,38 @@
 #include <algorithm>
 
 namespace quirls {
+namespace {
+
+int NoteProperty(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_ALTSCREEN) *static_cast<bool*>(user) = value->boolean != 0;
+    return 1;
+}
+
+VTermScreenCallbacks MakeCallbacks() {
+    VTermScreenCallbacks callbacks{};
+    callbacks.settermprop = NoteProperty;
+    return callbacks;
+}
+
+const VTermScreenCallbacks Callbacks = MakeCallbacks();
+
+}  // namespace
 
 ChildScreen::ChildScreen(int cols, int rows) : vt_(vterm_new(std::max(rows, 1), std::max(cols, 1))) {
     vterm_set_utf8(vt_, 1);
     VTermScreen* screen = vterm_obtain_screen(vt_);
+    vterm_screen_set_callbacks(screen, &Callbacks, &alternate_);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
+}
+
+bool ChildScreen::NormalScreenCursor(int& row, int& col) const {
+    if (alternate_) return false;
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    row = pos.row;
+    col = pos.col;
+    return true;
 }
 
 ChildScreen::~ChildScreen() { vterm_free(vt_); }

@@ -30,8 +30,13 @@ public:
     // right half of a double-width character a blank. Colours and attributes are left out.
     std::vector<Text> Rows(int cols, int rows) const;
 
+    // Where the cursor stands (0-based) when the child is on the normal screen; false while
+    // its alternate screen is on.
+    bool NormalScreenCursor(int& row, int& col) const;
+
 private:
     VTerm* vt_;
+    bool alternate_ = false;
 };
 
 }  // namespace quirls

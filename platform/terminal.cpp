@@ -302,7 +302,7 @@ void HandTerminalToChild() {
     TerminalWrite(LeaveModes);
 }
 
-void TakeTerminalFromChild() {
+void TakeTerminalFromChild(int cursorRow, int cursorCol) {
     if (!active) return;
     // What a child may have left on (or that a killed one never took back): its alternate
     // screen, mouse, focus and paste reports, a scroll region, origin or insert mode, another
@@ -311,6 +311,10 @@ void TakeTerminalFromChild() {
     TerminalWrite("\x1b[?1049l\x1b[!p\x1b(B\x0f\x1b[0m\x1b[4l\x1b[?6l\x1b[r\x1b[?7h\x1b[?25h\x1b[0 q"
                   "\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l"
                   "\x1b[?1004l\x1b[?2004l");
+    // Resetting the scroll region and origin mode put the cursor home; the alternate screen
+    // entered next keeps its position for the end.
+    if (cursorRow >= 0)
+        TerminalWrite("\x1b[" + std::to_string(cursorRow + 1) + ";" + std::to_string(std::max(cursorCol, 0) + 1) + "H");
     EnterRaw();
     TerminalWrite(enterModes);
     RepaintAll();

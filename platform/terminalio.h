@@ -40,9 +40,11 @@ bool TerminalWithoutColours(const char* term);
 // pseudo-terminal has the user's own modes (CopyUserTerminalModes) and does the line
 // discipline, and what the user types is passed to it byte for byte. Taking the terminal
 // back puts right whatever the child left, enters the program's modes again and makes the
-// next Flush repaint every cell.
+// next Flush repaint every cell. The cursor goes back to where the child left it on the
+// normal screen (0-based; a row of -1: not known), so what follows at the program's end
+// (the goodbye line, the user's prompt) comes after the child's output and not over it.
 void HandTerminalToChild();
-void TakeTerminalFromChild();
+void TakeTerminalFromChild(int cursorRow = -1, int cursorCol = 0);
 bool CopyUserTerminalModes(int fd);
 // Readable after a SIGWINCH (TakeResize still reports the resize) and after SIGHUP or
 // SIGTERM; -1 without a terminal.

@@ -114,10 +114,19 @@ TEST(ChildScreen, HoldsWhatTheChildDrewAsCp437) {
 
 TEST(ChildScreen, FollowsTheAlternateScreenAndIsBlankBeyondItsSize) {
     ChildScreen model(40, 10);
-    model.Feed("main screen\x1b[?1049h\x1b[Halternate");
+    int row = -1, col = -1;
+    model.Feed("main\r\nscreen");
+    ASSERT_TRUE(model.NormalScreenCursor(row, col));
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(col, 6);
+    model.Feed("\x1b[H\x1b[2Kmain screen\x1b[?1049h\x1b[Halternate");
     EXPECT_EQ(Row(model, 0), Padded("alternate"));
+    EXPECT_FALSE(model.NormalScreenCursor(row, col));
     model.Feed("\x1b[?1049l");
     EXPECT_EQ(Row(model, 0), Padded("main screen"));
+    ASSERT_TRUE(model.NormalScreenCursor(row, col));
+    EXPECT_EQ(row, 0);
+    EXPECT_EQ(col, 11);
     model.Feed("\x1b[10;1Hlast row");
     std::vector<Text> rows = model.Rows(80, 25);
     EXPECT_EQ(std::string(rows[9].bytes()), Padded("last row"));

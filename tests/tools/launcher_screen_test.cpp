@@ -117,6 +117,32 @@ TEST_F(LauncherScreen, TheShellsScreenIsCapturedIntoTheClipboard) {
     EXPECT_TRUE(s.WaitForText("echo CAPTURED-$((6*7))")) << s.Text();
 }
 
+// At the end the user's terminal shows the shell's screen with the goodbye line below what
+// was typed there, not written over its first line.
+TEST_F(LauncherScreen, AfterTheShellTheGoodbyeComesBelowItsOutput) {
+    OpenShell();
+    s.SendText("echo FIRST; echo SECOND");
+    s.SendKeys("Enter");
+    ASSERT_TRUE(s.WaitForText("SECOND")) << s.Text();
+    s.SendText("EXIT");
+    s.SendKeys("Enter");
+    ASSERT_TRUE(s.WaitForText("Alt+letter=Menu")) << s.Text();
+    s.SendKeys("M-x");
+    ASSERT_TRUE(s.WaitForText("Exit Quirls")) << s.Text();
+    s.SendKeys("Enter");
+    ASSERT_TRUE(s.WaitForText("Thank you for using Quirls.")) << s.Text();
+    ASSERT_TRUE(s.WaitForExit());
+    const std::vector<std::string> lines = s.Lines();
+    auto rowOf = [&](const std::string& text) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(text, 0) == 0) return static_cast<int>(i) + 1;
+        return 0;
+    };
+    EXPECT_EQ(rowOf("Shelling to DOS - type EXIT to return"), 1) << s.Text();
+    EXPECT_GT(rowOf("SECOND"), 1) << s.Text();
+    EXPECT_GT(rowOf("Thank you for using Quirls."), rowOf("SECOND")) << s.Text();
+}
+
 TEST_F(LauncherScreen, AChildThatLeavesTheTerminalInAMessReturnsToAnIntactScreen) {
     const char* children[] = {
         // Its own alternate screen, mouse and paste reports on, the cursor hidden, a scroll
