@@ -253,7 +253,10 @@ int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions
         fd = activeCalls.Open(path.c_str(), O_RDWR | O_CLOEXEC, 0);
     }
     if (fd < 0) return OpenError(path, errno);
-    if (!TakeLock(fd, LOCK_SH)) {
+    // Only a regular file is written: a FIFO that nobody reads would hold the program once
+    // its pipe is full, and a device is no file to empty.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TakeLock(fd, LOCK_SH)) {
         activeCalls.Close(fd);
         return DosAccessDenied;
     }

@@ -51,7 +51,7 @@ int OpenFile(const std::string& path, OpenMode mode, FileHandle& handle);
 // waits for a FIFO's writer. Imports read only what this opens.
 int OpenRegularFile(const std::string& path, FileHandle& handle);
 // Creates or truncates a file for reading and writing; a file held with deny-all is left
-// alone and gives 5. A file it makes gets exactly `permissions`, whatever the umask (the
+// alone and gives 5, and so does a name that is no regular file (a FIFO, a device). A file it makes gets exactly `permissions`, whatever the umask (the
 // files the program makes are private); an existing file keeps its own.
 int CreateFile(const std::string& path, FileHandle& handle, unsigned permissions = 0600);
 // Creates a file that does not exist yet, for reading and writing (every new file the

@@ -274,15 +274,22 @@ TEST_F(MainEditorTest, FileNamesAreKeptWholeAndOfferedAgainWhole) {
     EXPECT_EQ(offeredNext(), "elsewhere.txt");
 }
 
+// Only a regular file is written: a FIFO nobody reads would hold the program once its pipe
+// is full (the block here is larger than a pipe holds), a directory cannot take it.
 TEST_F(MainEditorTest, WriteToAFileThatCannotBeCreatedWarnsOnce) {
-    Load({"text"});
-    ed->MarkBlockCommand();
-    ed->HandleKey(ExtendedKey(ScanEnd));
-    std::string bad = (dir / "no" / "such" / "dir.txt").string();
-    ed->askWriteName = [&](std::string& name) { name = bad; return true; };
-    ed->WriteBlockCommand();
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].rfind("Unable to open file \"", 0), 0u);
+    fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(dir / "adir");
+    for (const std::string& bad : {(dir / "no" / "such" / "dir.txt").string(), fifo.string(), (dir / "adir").string()}) {
+        warnings.clear();
+        Load(std::vector<std::string>(1000, std::string(79, 'x')));
+        ed->MarkBlockCommand();
+        ed->HandleKey(ExtendedKey(ScanCtrlEnd));
+        ed->askWriteName = [&](std::string& name) { name = bad; return true; };
+        ed->WriteBlockCommand();
+        ASSERT_EQ(warnings.size(), 1u) << bad;
+        EXPECT_EQ(warnings[0].rfind("Unable to open file \"", 0), 0u) << bad;
+    }
 }
 
 TEST_F(MainEditorTest, BannerWhileMarkingAndKeyLineMarks) {
