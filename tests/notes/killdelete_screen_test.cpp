@@ -1,15 +1,20 @@
 // quirls killed (kill -9) at random moments of "Delete all quirls in group" over 3,000 quirls,
 // in tmux. Each start afterwards finds a file that passes the layout check, and Load all
 // finds every quirl the file's list holds; then the next delete all is killed in turn.
+// The deleting takes a few tens of milliseconds, mostly in bursts of writes at its commits,
+// too short to be hit by watching the screen: the moment is counted in the program's write
+// calls instead (read from /proc), after a first delete all of each run has counted them all.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "datafile/blockfile.h"
 #include "datafile/settings.h"
@@ -50,6 +55,16 @@ void MakeDataFile(const std::string& path, int count) {
     SetEditorLink(nullptr);
 }
 
+// The write calls the process has made so far (every file and the terminal); -1 when gone.
+long WriteCalls(int pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value)
+        if (key == "syscw:") return value;
+    return -1;
+}
+
 bool Running(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string pidText, name, state;
@@ -79,8 +94,12 @@ TEST_P(KillDuringDeleteAll, EveryStartFindsASoundFile) {
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
     int listed = 0;   // quirls in the file's list, as the layout check counted them
-    for (int kill = 0; kill < Kills; ++kill) {
-        SCOPED_TRACE("kill " + std::to_string(kill + 1));
+    double writesPerQuirl = 0;
+    int partly = 0;   // kills that found the list neither whole nor empty
+    int during = 0;   // kills that came before the deleting's last write
+    for (int kill = -1; kill < Kills; ++kill) {
+        SCOPED_TRACE(kill < 0 ? std::string("the count") : "kill " + std::to_string(kill + 1));
+        long killedAt = -1;
         if (listed < 100) {
             MakeDataFile(file, Quirls);
             listed = Quirls;
@@ -97,14 +116,33 @@ TEST_P(KillDuringDeleteAll, EveryStartFindsASoundFile) {
         ASSERT_TRUE(s.WaitForText("Delete all quirls in group")) << s.Text();
         s.SendKeys("d");
         ASSERT_TRUE(s.WaitForText("This will physically DELETE")) << s.Text();
-        s.SendKeys("Enter");
-        s.SendKeys("Enter");
-        // The kill comes at a random moment of the deleting: once the group shown has shrunk
-        // to a size drawn at random (or, now and then, once it has gone: no size shown).
-        const int target = std::uniform_int_distribution<int>(1, listed - 1)(random);
-        ASSERT_TRUE(s.WaitUntil([&] { return GroupSizeShown(s) <= target; }, 60000)) << s.Text();
         const int pid = s.ProgramPid();
         ASSERT_GT(pid, 0);
+        const long before = WriteCalls(pid);
+        s.SendKeys("Enter");
+        s.SendKeys("Enter");
+        if (kill < 0) {
+            // The count: the whole delete all, until the group is gone and the writes stop.
+            ASSERT_TRUE(s.WaitUntil([&] { return GroupSizeShown(s) == -1; }, 60000)) << s.Text();
+            long last = -1;
+            ASSERT_TRUE(s.WaitUntil([&] {
+                const long now = WriteCalls(pid);
+                const bool still = now == last;
+                last = now;
+                return still;
+            }, 20000));
+            writesPerQuirl = static_cast<double>(last - before) / listed;
+        } else {
+            // The kill comes after a number of the deleting's writes drawn at random.
+            const long target =
+                std::uniform_int_distribution<long>(1, std::max(1L, static_cast<long>(writesPerQuirl * listed)))(random);
+            const auto from = std::chrono::steady_clock::now();
+            for (long now = before; now >= 0 && now - before < target && std::chrono::steady_clock::now() - from < std::chrono::seconds(60);
+                 now = WriteCalls(pid))
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            killedAt = WriteCalls(pid) - before;
+            if (killedAt >= 0 && killedAt < static_cast<long>(writesPerQuirl * listed)) ++during;
+        }
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         ASSERT_TRUE(s.WaitUntil([&] { return !Running(pid); }, 20000));
 
@@ -113,9 +151,19 @@ TEST_P(KillDuringDeleteAll, EveryStartFindsASoundFile) {
         for (const std::string& p : report.problems) problems += p + "\n";
         ASSERT_EQ(problems, "");
         EXPECT_LE(report.quirls, listed);
+        if (kill < 0) {
+            EXPECT_EQ(report.quirls, 0);
+            std::printf("delete all of %d quirls: %.1f write calls a quirl\n", listed, writesPerQuirl);
+        } else {
+            if (report.quirls > 0 && report.quirls < listed) ++partly;
+            std::printf("kill %d after %ld write calls: %d of %d quirls left, %d free blocks\n", kill + 1, killedAt,
+                        report.quirls, listed, report.freeBlocks);
+        }
         listed = report.quirls;
-        std::printf("kill %d: %d quirls left, %d free blocks\n", kill + 1, listed, report.freeBlocks);
     }
+    std::printf("kills during the deleting: %d, that found the list partly deleted: %d, of %d\n", during, partly, Kills);
+    // The kills must hit the deleting itself, not the idle program after it.
+    EXPECT_GT(during, 0);
     std::filesystem::remove_all(data);
 }
 
