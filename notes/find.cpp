@@ -372,6 +372,9 @@ std::size_t RunFind(Finder& finder) {
         LongWork work;
         ScanReader reader;
         ActiveScan active(reader);
+        // Over the list map each quirl comes once (AddFound); a walk of a damaged list could
+        // come round to one again before it is stopped.
+        bool unique = false;
         auto examine = [&](const QuirlRecord& record, std::int32_t position) {
             ++finder.examined;
             ui.Progress(finder.examined);
@@ -381,6 +384,8 @@ std::size_t RunFind(Finder& finder) {
                 group.AddMember(position);
                 group.StepGroup(+1);
                 TheEditorLink().Redraw();
+            } else if (unique) {
+                group.AddFound(position);
             } else {
                 group.AddMember(position);
             }
@@ -390,6 +395,7 @@ std::size_t RunFind(Finder& finder) {
         if (map.ShowsTheList()) {
             // The list as kept since the last walk, head first; the blocks the finder reads
             // are fetched a few quirls ahead.
+            unique = true;
             const std::vector<QuirlListEntry>& entries = map.Entries();
             const bool settings = finder.ReadsSettings();
             for (std::size_t k = entries.size(); k-- > 0;) {
@@ -398,6 +404,11 @@ std::size_t RunFind(Finder& finder) {
                     const QuirlListEntry& ahead = entries[k - ReadAheadQuirls];
                     if (settings ? !ahead.DatesKnown : ahead.Words < 0)
                         reader.TouchBlock(settings ? ahead.QuirlSettingsPos : ahead.IndexPos);
+                }
+                if (finder.PassesBy(entries[k])) {
+                    ++finder.examined;
+                    ui.Progress(finder.examined);
+                    continue;
                 }
                 const QuirlListEntry entry = entries[k];
                 reader.Examining(&map.Entry(k));
@@ -477,6 +488,14 @@ bool WordFinder::Matches(const QuirlRecord& record, std::int32_t) {
     if (!words_) words_ = std::make_unique<WordList>();
     ReadWordsForScan(record.IndexPos, *words_);
     return PhrasesMatch(phrases, words_->Hashes());
+}
+
+bool WordFinder::PassesBy(const QuirlListEntry& entry) const {
+    if (entry.IndexPos == 0) return true;
+    if (entry.Words < 0) return false;
+    std::size_t readable = 0;
+    const std::uint8_t* kept = TheQuirlList().KeptWords(entry, readable);
+    return !Match(phrases, StoredWords{kept, entry.WordCount, readable});
 }
 
 DateRanges DefaultDateRanges() {

@@ -73,6 +73,8 @@ FindHistory& TheFindHistory();
 
 // --- The scan ---------------------------------------------------------------------
 
+struct QuirlListEntry;
+
 class Finder {
 public:
     virtual ~Finder() = default;
@@ -84,6 +86,10 @@ public:
     virtual void Finish(std::size_t /*found*/) {}
     // The blocks Matches reads: settings blocks (true) or word lists.
     virtual bool ReadsSettings() const { return false; }
+    // True when what the quirl list map kept of a quirl shows that Matches would be false
+    // (the scan passes it by without a call of Matches); false when it may match, or when
+    // the map did not keep enough to tell.
+    virtual bool PassesBy(const QuirlListEntry& /*entry*/) const { return false; }
 
     bool quiet = false;          // no message for an empty result
     std::int32_t examined = 0;
@@ -98,6 +104,7 @@ public:
     explicit WordFinder(Text text = {}) : searchText(std::move(text)) {}
     bool Prepare() override;
     bool Matches(const QuirlRecord& record, std::int32_t position) override;
+    bool PassesBy(const QuirlListEntry& entry) const override;
 
     Text searchText;
     std::vector<Phrase> phrases;

@@ -25,6 +25,8 @@ Group& Group::operator=(Group&& other) noexcept {
     ReleaseHeap(titleBytes_);
     members_ = std::move(other.members_);
     positions_ = std::move(other.positions_);
+    positionsStale_ = other.positionsStale_;
+    other.positionsStale_ = false;
     currentIndex_ = other.currentIndex_;
     groupMode_ = other.groupMode_;
     listing_ = other.listing_;
@@ -185,15 +187,32 @@ void Group::StepGroup(int direction) {
 void Group::AddMember(std::int32_t position) {
     if (position == 0) return;
     if (members_.size() >= 0xFFFF) return;   // CurrentIndex and MemberCount are 16-bit
-    if (!positions_.Insert(position)) return;
+    if (!Positions().Insert(position)) return;
     GroupMember member;
     member.Position = position;
     members_.push_back(member);
 }
 
+void Group::AddFound(std::int32_t position) {
+    if (position == 0 || members_.size() >= 0xFFFF) return;
+    GroupMember member;
+    member.Position = position;
+    members_.push_back(member);
+    positionsStale_ = true;
+}
+
+PositionSet& Group::Positions() const {
+    if (positionsStale_) {
+        positions_.Clear();
+        for (const GroupMember& member : members_) positions_.Insert(member.Position);
+        positionsStale_ = false;
+    }
+    return positions_;
+}
+
 void Group::RemoveMember(std::uint16_t index) {
     DropTitle(members_[index - 1]);
-    positions_.Erase(members_[index - 1].Position);
+    if (!positionsStale_) positions_.Erase(members_[index - 1].Position);
     members_.erase(members_.begin() + (index - 1));
     if (currentIndex_ > index) --currentIndex_;
 }
@@ -223,6 +242,7 @@ bool Group::ClearGroup() {
     for (GroupMember& member : members_) DropTitle(member);
     members_.clear();
     positions_.Clear();
+    positionsStale_ = false;
     currentIndex_ = 0;
     UpdateStatus();
     return true;

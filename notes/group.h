@@ -37,8 +37,17 @@ public:
     std::size_t Size() const { return size_; }
 
 private:
+    // The slot is taken from a hash whose every bit depends on every bit of the position:
+    // quirls' blocks lie at positions with equal low bits (a multiple of the same sizes
+    // apart), and a product alone keeps those bits, so the sets' runs grew long.
     std::size_t Slot(std::int32_t position) const {
-        return (static_cast<std::uint32_t>(position) * 2654435761u) & (slots_.size() - 1);
+        std::uint32_t h = static_cast<std::uint32_t>(position);
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        h ^= h >> 16;
+        return h & (slots_.size() - 1);
     }
     void Grow();
     std::vector<std::int32_t> slots_;
@@ -60,7 +69,7 @@ public:
     bool Listing() const { return listing_; }
     // Member `index` (1-based, at most MemberCount).
     const GroupMember& Member(std::uint16_t index) const { return members_[index - 1]; }
-    bool Contains(std::int32_t position) const { return positions_.Contains(position); }
+    bool Contains(std::int32_t position) const { return Positions().Contains(position); }
 
     // Shows member `index`, or the New record for 0.
     void GoToMember(std::uint16_t index);
@@ -68,6 +77,11 @@ public:
     void StepGroup(int direction);
     // Appends a quirl unless it is a member already; the current member stays.
     void AddMember(std::int32_t position);
+    // Appends a quirl that a scan of the quirl list map found: the scan visits each quirl
+    // once, into a group it cleared, so it is no member yet. The set of the members'
+    // positions is filled again when it is next asked (a scan's matches, put into it one
+    // by one, found it pushed out of the processor's cache by the scan every time).
+    void AddFound(std::int32_t position);
     // Drops the current member from the group (the quirl stays in the file).
     void RejectCurrent();
     // False when the changed quirl shown could not be saved (no room): nothing is cleared.
@@ -106,7 +120,10 @@ private:
     std::uint16_t IndexOf(std::int32_t position, std::uint16_t hint) const;
 
     std::deque<GroupMember> members_;
-    PositionSet positions_;
+    // The members' positions, as the set of them made up to date.
+    PositionSet& Positions() const;
+    mutable PositionSet positions_;
+    mutable bool positionsStale_ = false;   // members were added by AddFound since
     std::uint16_t currentIndex_ = 0;
     bool groupMode_ = false;
     bool listing_ = false;

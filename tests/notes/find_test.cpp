@@ -455,6 +455,32 @@ TEST_F(Scan, ABlankMemberIsDeletedBeforeTheWalkNotUnderIt) {
     EXPECT_EQ(ListOrder().size(), 2u);
 }
 
+// A find over the kept list adds its matches without looking each up; the group still knows
+// them all afterwards: none is added twice, and one rejected can come back.
+TEST_F(Scan, MembersAFindAddedAreKnownToTheGroup) {
+    std::vector<std::int32_t> saved;
+    for (const char* text : {"one word", "two word", "three word", "four other"})
+        saved.push_back(SaveNew(Lines({text})));
+    Settings.ExpertMode = 1;
+    for (int find = 0; find < 2; ++find) {   // the first walks the list, the second uses the map
+        ui.findTexts = {Text("word")};
+        FindWordsCommand();
+    }
+    Group& group = TheGroup();
+    ASSERT_EQ(group.MemberCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(group.Contains(saved[static_cast<std::size_t>(i)])) << i;
+    EXPECT_FALSE(group.Contains(saved[3]));
+    group.AddMember(saved[0]);
+    EXPECT_EQ(group.MemberCount(), 3);
+    const std::int32_t shown = group.Member(group.CurrentIndex()).Position;
+    group.RejectCurrent();
+    EXPECT_FALSE(group.Contains(shown));
+    group.AddMember(shown);
+    group.AddMember(saved[3]);
+    EXPECT_EQ(group.MemberCount(), 4);
+    EXPECT_TRUE(group.Contains(shown));
+}
+
 }  // namespace
 }  // namespace quirls::testing
 
