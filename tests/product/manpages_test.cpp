@@ -5,10 +5,10 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,6 +41,38 @@ protected:
     fs::path Page() const { return fs::path(QUIRLS_MAN_DIR) / (GetParam().first + ".1"); }
 };
 
+// "NAME", then on the next line the program's name and " - " (justified: blanks may be doubled).
+bool HasNameLine(const std::string& text, const std::string& name) {
+    std::size_t at = text.find("NAME\n");
+    if (at == std::string::npos) return false;
+    at += 5;
+    const auto blanks = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && text[at] == ' ') ++at;
+        return at > from;
+    };
+    if (!blanks() || text.compare(at, name.size(), name) != 0) return false;
+    at += name.size();
+    return blanks() && text.compare(at, 2, "- ") == 0;
+}
+
+// Every "-x" or "--word" that starts a word of a usage text (after a blank, "[", "|" or ",").
+std::set<std::string> OptionsNamedIn(const std::string& help) {
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    std::set<std::string> options;
+    for (std::size_t i = 0; i < help.size(); ++i) {
+        if (help[i] != '-' || (i > 0 && !std::isspace(static_cast<unsigned char>(help[i - 1])) &&
+                               std::string("[|,").find(help[i - 1]) == std::string::npos))
+            continue;
+        std::size_t end = i + (i + 1 < help.size() && help[i + 1] == '-' ? 2 : 1);
+        if (end >= help.size() || !letter(help[end])) continue;
+        while (end < help.size() && (letter(help[end]) || help[end] == '-')) ++end;
+        options.insert(help.substr(i, end - i));
+        i = end - 1;
+    }
+    return options;
+}
+
 TEST_P(ManualPage, RendersWithoutAWarning) {
     ASSERT_TRUE(fs::is_regular_file(Page())) << Page();
     auto [warnings, status] = Output("groff -ww -z -man " + Quote(Page().string()) + " 2>&1");
@@ -50,8 +82,7 @@ TEST_P(ManualPage, RendersWithoutAWarning) {
     auto [text, shown] = Output("groff -man -Tutf8 -P-cbou " + Quote(Page().string()) + " 2>/dev/null");
     EXPECT_EQ(shown, 0);
     // Justified: blanks between the words may be doubled.
-    const std::regex nameLine("NAME\n +" + GetParam().first + " +- ");
-    EXPECT_TRUE(std::regex_search(text, nameLine)) << text.substr(0, 400);
+    EXPECT_TRUE(HasNameLine(text, GetParam().first)) << text.substr(0, 400);
     EXPECT_NE(text.find(std::string("Quirls for Linux ") + QUIRLS_RELEASE), std::string::npos);
 }
 
@@ -60,10 +91,7 @@ TEST_P(ManualPage, NamesEveryOptionOfTheProgramsHelp) {
     ASSERT_FALSE(page.empty()) << Page();
     auto [help, status] = Output(Quote(GetParam().second) + " --help </dev/null");
     ASSERT_EQ(status, 0);
-    std::set<std::string> options;
-    const std::regex option(R"((^|[\s\[|,])(--?[A-Za-z][A-Za-z-]*))");
-    for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
-        options.insert((*it)[2]);
+    const std::set<std::string> options = OptionsNamedIn(help);
     EXPECT_TRUE(options.count("--help") && options.count("--version")) << help;
     for (const std::string& o : options) {
         // In roff a minus is written \-.
