@@ -226,8 +226,13 @@ TEST(AppointmentScreen, KilledBetweenTwoStoredDaysLeavesASoundFile) {
     // The same day again, its records replaced by new ones.
     TypeAppointment(s, 1, "second");
     PressOk(s);
-    // The next day open in the editor when the program is killed.
-    s.SendKeys("Right");
+    // A day of the next month open in the editor when the program is killed. The calendar
+    // throws away keys typed while it handles one, so Enter waits until the move is shown.
+    s.SendKeys("NPage");
+    DateTime next = today;
+    next.month = today.month == 12 ? 1 : today.month + 1;
+    next.year = today.month == 12 ? today.year + 1 : today.year;
+    ASSERT_TRUE(s.WaitForTextAt(2, 2, MonthTitle(next))) << s.Text();
     TypeAppointment(s, 2, "never stored");
     const int pid = s.ProgramPid();
     ASSERT_GT(pid, 0);
