@@ -382,7 +382,9 @@ GroupQuirlEnd ReadGroupQuirl(GroupLineSource& source, const GroupReadOptions& op
                 line.erase(at, separator.size());
                 if (line.empty()) return GroupQuirlEnd::Separator;
             }
-            append(std::move(line), scrambledText);
+            // A line read raw may be longer than a line holds, also when it is the plain
+            // separator line of a scrambled quirl.
+            append(std::move(line), scrambled);
         }
         if (endsQuirl) return GroupQuirlEnd::Separator;
         if (memoryLow && memoryLow(held)) return GroupQuirlEnd::LowMemory;

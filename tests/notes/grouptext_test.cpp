@@ -237,6 +237,12 @@ TEST_F(GroupTextTest, SourceEncryptedLinesAreUnscrambled) {
     EXPECT_TRUE(read[0].settings.IsEncrypted());
     EXPECT_EQ(read[0].lines, (std::vector<Text>{Text::FromBytes(plain1), Text("Two")}));
     EXPECT_EQ(read[1].lines, std::vector<Text>{Text("next plain")});   // scrambling ends with the quirl
+
+    // A plain separator line that holds more text than a line is broken as plain lines are.
+    read = ReadAll("<<SOURCEENCRYPTED>>\n" + scramble("Two") + "\r\n~" + std::string(120, 'x') + "\r\n", Options());
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].lines, (std::vector<Text>{Text("Two"), Text::FromBytes(std::string(70, 'x')),
+                                                Text::FromBytes(std::string(50, 'x'))}));
 }
 
 // The characters whose scrambled bytes would break a raw line, and the lines whose scrambled
