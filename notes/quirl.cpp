@@ -85,14 +85,17 @@ void WriteQuirlRecord(const QuirlRecord& record, std::int32_t position) {
 
 // The free space is read again after every save, unless the last reading is fresh and left so
 // much room that no save since could have come near the limit: an import saves thousands of
-// quirls a second, and each reading walks the file's path.
+// quirls a second, and each reading walks the file's path. A reading is of the file open when
+// it was made: another file, or the same one opened again, is read afresh.
 void WarnIfDiskLow() {
     static std::int64_t lastFree = -1, readAt = 0;
+    static std::uint32_t readInOpen = 0;
     constexpr std::int64_t PlentyOfRoom = 64 * 1024 * 1024, FreshMs = 200;
     const std::int64_t now = MonotonicMs();
-    if (lastFree < PlentyOfRoom || now - readAt >= FreshMs) {
+    if (lastFree < PlentyOfRoom || now - readAt >= FreshMs || readInOpen != Data.OpenCount) {
         lastFree = FreeSpace(Data.Name);
         readAt = now;
+        readInOpen = Data.OpenCount;
     }
     if (lastFree >= 0 && static_cast<std::uint64_t>(lastFree) < LowDiskSpace) ReportWarning("Disk space low!");
 }
