@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "datafile/blockfile.h"
+#include "datafile/settings.h"
 
 namespace quirls {
 
@@ -49,6 +50,14 @@ void QuirlListMap::StartWalk() {
     // leaves no map at all.
     Clear();
     walking_ = true;
+    // Room for the whole list and for its hashes at once: grown step by step, each step held
+    // the old and the new copy together, which set the program's peak memory. Room not yet
+    // filled takes no memory. The stored count may be wrong; the file holds no more records
+    // than fit in it.
+    const std::int64_t fit = Data.IsOpen ? DataFileSize() / (BlockHeaderSize + QuirlRecord::Size) : 0;
+    const std::size_t quirls = static_cast<std::size_t>(std::clamp<std::int64_t>(Settings.QuirlCount, 0, fit)) + 16;
+    walk_.reserve(quirls);
+    pool_.reserve(std::min(PoolLimit, quirls * 64) + PoolPadding);
 }
 
 void QuirlListMap::EndWalk() {
