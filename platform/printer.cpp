@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/text.h"
+
 extern char** environ;
 
 namespace quirls {
@@ -28,6 +30,7 @@ struct Port {
     pid_t pid = -1;          // the command's process while it may run
     bool command = false;
     bool exited = false;     // the command has ended
+    bool utf8 = false;       // the text goes as UTF-8: a command or a file, not a device
     std::uint8_t lastError = 0;
 };
 
@@ -88,6 +91,7 @@ bool Spawn(Port& p, const std::string& command) {
     p.pid = pid;
     p.command = true;
     p.exited = false;
+    p.utf8 = true;
     return true;
 }
 
@@ -101,7 +105,11 @@ bool Open(int port) {
     // file is made in its place under /dev, where the job would vanish as if printed.
     const bool device = target.rfind("/dev/", 0) == 0;
     p.fd = ::open(target.c_str(), O_WRONLY | O_APPEND | (device ? 0 : O_CREAT) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
-    return p.fd >= 0;
+    if (p.fd < 0) return false;
+    // A file, or a named pipe some program reads, takes UTF-8; a character device is a printer.
+    struct stat st;
+    p.utf8 = ::fstat(p.fd, &st) != 0 || !S_ISCHR(st.st_mode);
+    return true;
 }
 
 // Whether the command has ended (it is reaped here when it has).
@@ -118,8 +126,11 @@ bool CommandGone(Port& p) {
     return p.exited;
 }
 
-// write(2) of one byte with SIGPIPE held back; a SIGPIPE the write raised is taken away.
-ssize_t WriteHoldingSigpipe(int fd, std::uint8_t byte) {
+// write(2) of the bytes with SIGPIPE held back; a SIGPIPE the write raised is taken away.
+// Returns the count when all were written, else -1 and errno. The few bytes of a character
+// reach a pipe whole or not at all (a write of up to PIPE_BUF bytes is never split); a file
+// cuts them short only when the disk is full, and then the rest fails (an I/O error).
+ssize_t WriteHoldingSigpipe(int fd, const char* bytes, std::size_t count) {
     sigset_t pipeSet, old;
     sigemptyset(&pipeSet);
     sigaddset(&pipeSet, SIGPIPE);
@@ -128,18 +139,42 @@ ssize_t WriteHoldingSigpipe(int fd, std::uint8_t byte) {
     ::sigpending(&pending);
     const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
     ::pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-    ssize_t n;
-    do {
-        n = ::write(fd, &byte, 1);
-    } while (n < 0 && errno == EINTR);
-    const int err = errno;
-    if (n < 0 && err == EPIPE && !wasPending) {
+    std::size_t done = 0;
+    int err = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd, bytes + done, count - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+    }
+    if (err == EPIPE && !wasPending) {
         struct timespec zero = {0, 0};
         ::sigtimedwait(&pipeSet, nullptr, &zero);
     }
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     errno = err;
-    return n;
+    return done == count ? static_cast<ssize_t>(count) : -1;
+}
+
+std::uint8_t SendBytes(int port, const char* bytes, std::size_t count) {
+    Port& p = ports[static_cast<std::size_t>(port)];
+    const ssize_t n = WriteHoldingSigpipe(p.fd, bytes, count);
+    if (n == static_cast<ssize_t>(count)) {
+        p.lastError = 0;
+        return PrinterReady;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return CommandGone(p) ? PrinterOutOfPaper : PrinterTimeOut;
+    if (errno == EPIPE) {
+        p.lastError = PrinterOutOfPaper;
+        return PrinterOutOfPaper;
+    }
+    p.lastError = PrinterIoError;
+    return PrinterIoError;
 }
 
 }  // namespace
@@ -172,19 +207,17 @@ std::uint8_t PrinterStatus(int port) {
 std::uint8_t PrinterSend(int port, std::uint8_t byte) {
     if (!ValidPort(port)) return PrinterIoError;
     if (!Open(port)) return PrinterIoError;
-    Port& p = ports[static_cast<std::size_t>(port)];
-    const ssize_t n = WriteHoldingSigpipe(p.fd, byte);
-    if (n == 1) {
-        p.lastError = 0;
-        return PrinterReady;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return CommandGone(p) ? PrinterOutOfPaper : PrinterTimeOut;
-    if (n < 0 && errno == EPIPE) {
-        p.lastError = PrinterOutOfPaper;
-        return PrinterOutOfPaper;
-    }
-    p.lastError = PrinterIoError;
-    return PrinterIoError;
+    const char raw = static_cast<char>(byte);
+    return SendBytes(port, &raw, 1);
+}
+
+std::uint8_t PrinterSendText(int port, std::uint8_t byte) {
+    if (!ValidPort(port)) return PrinterIoError;
+    if (!Open(port)) return PrinterIoError;
+    if (!ports[static_cast<std::size_t>(port)].utf8 || byte < 0x20) return PrinterSend(port, byte);
+    std::string utf8;
+    AppendUtf8(utf8, Cp437ToUnicode(byte));
+    return SendBytes(port, utf8.data(), utf8.size());
 }
 
 void ClosePrinter(int port) {

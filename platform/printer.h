@@ -9,6 +9,11 @@
 // The target is opened by the first status read or send and stays open until ClosePrinter,
 // which ends the print job (a command sees the end of its input).
 //
+// The printout's text is CP437 inside the program. A command or a file is read by Linux
+// programs (the spooler, an editor), which expect UTF-8: its text characters go as UTF-8.
+// A character device (/dev/lp0, /dev/usb/lp0: a printer spoken to directly, whose own
+// character set is as a rule PC-437) gets the CP437 bytes as they are.
+//
 // Status bits: a target that cannot be opened or written is an I/O error; a command that
 // has exited is out of paper; a device or command that cannot take the byte at once is a
 // time-out (nothing ever blocks). A good status is "selected, not busy".
@@ -36,8 +41,13 @@ void SetPrinterTarget(int port, std::optional<std::string> target);
 
 // Function 02h: the port's status, opening the target when it is not open.
 std::uint8_t PrinterStatus(int port);
-// Function 00h: sends one byte; the status after it.
+// Function 00h: sends one byte as it is (printer codes, line ends); the status after it.
 std::uint8_t PrinterSend(int port, std::uint8_t byte);
+// Sends one CP437 character of the printout's text: its UTF-8 form to a command or a file,
+// the byte to a character device. A control byte (below 20h: CR, LF, form feed, Escape)
+// controls the printer and goes as it is to every target. All of the character or none
+// of it is taken; the status after it.
+std::uint8_t PrinterSendText(int port, std::uint8_t byte);
 // Ends the print job: closes the target. A command is reaped once it has exited.
 void ClosePrinter(int port);
 

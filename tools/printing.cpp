@@ -28,7 +28,9 @@ bool Bad(std::uint8_t status) { return (status & PrinterBadBits) != 0; }
 }  // namespace
 
 std::uint8_t PrintDevice::Status(int port) { return PrinterStatus(port); }
-std::uint8_t PrintDevice::Send(int port, std::uint8_t byte) { return PrinterSend(port, byte); }
+std::uint8_t PrintDevice::Send(int port, std::uint8_t byte, PrintAs as) {
+    return as == PrintAs::Text ? PrinterSendText(port, byte) : PrinterSend(port, byte);
+}
 void PrintDevice::EndJob(int port) { ClosePrinter(port); }
 void PrintDevice::Pause(int milliseconds) { WaitMs(milliseconds); }
 void PrintDevice::RetryWait() {
@@ -59,20 +61,20 @@ bool PrinterCheck() {
     return false;
 }
 
-void PrintChar(std::uint8_t byte) {
-    std::uint8_t status = device->Send(printerInUse, byte);
+void PrintChar(std::uint8_t byte, PrintAs as) {
+    std::uint8_t status = device->Send(printerInUse, byte, as);
     while (Bad(status) && !KeyWaiting()) {
         device->RetryWait();
-        status = device->Send(printerInUse, byte);
+        status = device->Send(printerInUse, byte, as);
     }
     if (byte == FormFeed) device->Pause(FormFeedPauseMs);
 }
 
-void PrintLine(const Text& text) {
+void PrintLine(const Text& text, PrintAs as) {
     const Text line = text + "\r\n";
     for (std::size_t i = 0; i < line.size(); ++i) {
         if (KeyWaiting()) return;
-        PrintChar(line[i]);
+        PrintChar(line[i], i < text.size() ? as : PrintAs::Raw);
     }
 }
 
@@ -105,7 +107,7 @@ void PrintQuirlCommand() {
     // A cancelled print sends nothing: with a spooler every job, even an empty one, is a page.
     if (!AskPreparePrinter("Print quirl")) return;
     UsePrinterPort();
-    if (PrinterCheck()) PrintLine(Settings.PrinterSetup);
+    if (PrinterCheck()) PrintLine(Settings.PrinterSetup, PrintAs::Raw);
     if (PrinterCheck()) {
         const EditorLink& text = TheEditorLink();
         for (std::size_t i = 0; i < text.LineCount(); ++i) {
@@ -114,7 +116,7 @@ void PrintQuirlCommand() {
             if (EscapeRead()) break;
         }
     }
-    if (PrinterCheck()) PrintLine(Settings.PrinterReset);
+    if (PrinterCheck()) PrintLine(Settings.PrinterReset, PrintAs::Raw);
     EndPrintJob();
 }
 

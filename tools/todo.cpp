@@ -378,7 +378,7 @@ void ToDoTool::Print() {
         EndPrintJob();
         return;
     }
-    if (PrinterCheck()) PrintLine(Settings.PrinterSetup);
+    if (PrinterCheck()) PrintLine(Settings.PrinterSetup, PrintAs::Raw);
     const std::uint32_t now = Now();
     PrintLine(Text(" ToDo list as of ") + LongDate(now));
     PrintLine("");
@@ -398,7 +398,7 @@ void ToDoTool::Print() {
     while (KeyWaiting()) ReadKey();
     PrintLine("");
     PrintLine("");
-    if (PrinterCheck()) PrintLine(Settings.PrinterReset);
+    if (PrinterCheck()) PrintLine(Settings.PrinterReset, PrintAs::Raw);
     if (progress) CloseProgressBox(progress);
     EndPrintJob();
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,6 +31,13 @@ public:
 
     bool Ready() const { return master_ >= 0 && slave_ >= 0; }
     const std::string& SlaveName() const { return slaveName_; }
+    // Every byte passes the line as it is (no CR put before LF): a device that takes bytes.
+    bool MakeRaw() {
+        termios t;
+        if (tcgetattr(slave_, &t) != 0) return false;
+        cfmakeraw(&t);
+        return tcsetattr(slave_, TCSANOW, &t) == 0;
+    }
 
     // What has arrived, waiting up to `waitMs` for the first byte and then for no more.
     std::string Read(int waitMs) {

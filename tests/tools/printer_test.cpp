@@ -1,5 +1,5 @@
 // The printer ports on Linux: a file, a target that cannot be opened, a command fed through
-// a pipe, and a command that has gone.
+// a pipe, a command that has gone, and the text's bytes for each kind of target.
 #include "platform/printer.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +7,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <unistd.h>
 
 #include "tests/datafile/fixture.h"
+#include "tests/tools/modempty.h"
 #include "tests/tools/todo_fixture.h"
 
 namespace quirls::testing {
@@ -78,6 +80,42 @@ TEST_F(PrinterPortTest, ACommandReadsTheJobAndSeesItsEndWhenThePrinterIsClosed) 
     Send(0, "hello\r\n");
     ClosePrinter(0);
     EXPECT_TRUE(Eventually([&] { return ReadText(out) == "hello\r\n"; })) << ReadText(out);
+}
+
+// The spooler and files are read as UTF-8; a printer device (a pseudo-terminal stands in for
+// /dev/lp0) has its own PC-437 and gets the bytes. Printer codes, line ends and the control
+// bytes inside the text (a form feed) arrive as they are at every target.
+TEST_F(PrinterPortTest, TheTextIsUtf8ForAFileOrACommandAndCp437ForADevice) {
+    ModemPty device;
+    ASSERT_TRUE(device.Ready() && device.MakeRaw());
+    const std::string codes = "\x1B" "E\x81\r\n";          // a set-up string with a byte above 7Fh
+    const std::string text = "Line two \x81 \xB0\x7F\f";   // u umlaut, light shade, house
+    const std::string asUtf8 = codes + "Line two ü ░⌂\f\r\n";
+    const std::string asCp437 = codes + text + "\r\n";
+    const std::string file = Path("printer.out"), piped = Path("piped.out");
+    struct Case {
+        std::string target, expected;
+        std::function<std::string(const std::string&)> read;   // waits for the expected bytes
+    };
+    auto readFile = [](const std::string& path) {
+        return [path](const std::string& expected) {
+            Eventually([&] { return ReadText(path).size() >= expected.size(); });
+            return ReadText(path);
+        };
+    };
+    const Case cases[] = {
+        {file, asUtf8, readFile(file)},
+        {"|cat > " + piped, asUtf8, readFile(piped)},
+        {device.SlaveName(), asCp437, [&](const std::string& expected) { return device.ReadUntil(expected, 20000); }},
+    };
+    for (const Case& c : cases) {
+        SetPrinterTarget(0, c.target);
+        Send(0, codes);
+        for (unsigned char b : text) ASSERT_EQ(PrinterSendText(0, b), PrinterReady) << c.target;
+        Send(0, "\r\n");
+        ClosePrinter(0);
+        EXPECT_EQ(c.read(c.expected), c.expected) << c.target;
+    }
 }
 
 TEST_F(PrinterPortTest, ACommandThatHasExitedIsOutOfPaperAndDoesNotEndTheProgram) {

@@ -18,8 +18,9 @@
 namespace quirls {
 namespace {
 
-// A printer that records what reaches it. `refuse(byteIndex, attempt)` gives the status of a
-// send (0: taken); `onSend` runs after every send, taken or not.
+// A printer that records what reaches it, and in `raw` the bytes of it sent as printer codes.
+// `refuse(byteIndex, attempt)` gives the status of a send (0: taken); `onSend` runs after
+// every send, taken or not.
 class RecordingPrinter : public PrintDevice {
 public:
     std::uint8_t Status(int port) override {
@@ -27,12 +28,13 @@ public:
         lastPort = port;
         return status;
     }
-    std::uint8_t Send(int port, std::uint8_t byte) override {
+    std::uint8_t Send(int port, std::uint8_t byte, PrintAs as) override {
         lastPort = port;
         ++attempts;
         std::uint8_t result = refuse ? refuse(out.size(), attempt++) : 0;
         if (result == 0) {
             out.push_back(static_cast<char>(byte));
+            if (as == PrintAs::Raw) raw.push_back(static_cast<char>(byte));
             attempt = 0;
         }
         if (onSend) onSend(out.size());
@@ -42,7 +44,7 @@ public:
     void Pause(int ms) override { pauses.push_back({out.size(), ms}); }
     void RetryWait() override { ++retryWaits; }
 
-    std::string out;
+    std::string out, raw;
     std::uint8_t status = PrinterReady;
     std::function<std::uint8_t(std::size_t, int)> refuse;
     std::function<void(std::size_t)> onSend;
@@ -87,6 +89,17 @@ TEST_F(PrintingTest, AQuirlPrintsItsLinesBetweenTheTwoStrings) {
     PrintQuirl();
     EXPECT_EQ(printer.out, "\x1B" "E\x0F\r\nx\r\n\x1B@\r\n");
     EXPECT_EQ(printer.lastPort, 1) << "the port the settings name";
+}
+
+// The quirl's lines are text for the platform to convert (a form feed in them included: the
+// platform keeps control bytes); the strings the user typed and the line ends go as they are.
+TEST_F(PrintingTest, TheLinesGoAsTextAndTheStringsAndLineEndsAsTheyAre) {
+    Settings.PrinterSetup = Text::FromBytes("\x1B" "E\x81");
+    Settings.PrinterReset = Text::FromBytes("\x1B@\x0C");
+    editor.lines = {Text::FromBytes("Line two \x81"), "page\fnext"};
+    PrintQuirl();
+    EXPECT_EQ(printer.out, "\x1B" "E\x81\r\nLine two \x81\r\npage\fnext\r\n\x1B@\x0C\r\n");
+    EXPECT_EQ(printer.raw, "\x1B" "E\x81\r\n\r\n\r\n\x1B@\x0C\r\n");
 }
 
 TEST_F(PrintingTest, ACancelledPrintSendsNothing) {

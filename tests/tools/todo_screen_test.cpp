@@ -281,7 +281,7 @@ protected:
             return e;
         };
         SaveToDoList({entry("Renew the passport", "AB", PackDateTime(DateTime{2020, 6, 30, 0, 9, 30, 0, 0}), '1'),
-                      entry("Plan the garden", "", 0, 'B'),
+                      entry("Plan the garden, 2\xAB m\xFD", "", 0, 'B'),   // CP437 one half, squared
                       entry("Golden wedding", "all", PackDateTime(DateTime{2070, 8, 1, 0, 0, 0, 0, 0}), 0)});
         CloseDataFile();
     }
@@ -297,11 +297,14 @@ TEST_F(PrintToFileTest, PrintQuirlAndTheToDoPrintoutWriteTheGoldenBytes) {
     TmuxSession s(screentest::BuildPath("shell/quirls"), options);
     ASSERT_TRUE(s.Started());
     ASSERT_TRUE(s.WaitForText("New")) << s.Text();
+    // The printer is a file: the text arrives as UTF-8, the printer's strings as their bytes.
     s.SendText("First line of the quirl");
     s.SendKeys("Enter");
+    s.SendText("Line two ü");
     s.SendKeys("Enter");
-    s.SendText("  third, indented");
-    ASSERT_TRUE(s.WaitForText("third, indented")) << s.Text();
+    s.SendKeys("Enter");
+    s.SendText("  fourth, indented");
+    ASSERT_TRUE(s.WaitForText("fourth, indented")) << s.Text();
     s.SendKeys("M-r");
     ASSERT_TRUE(s.WaitForText("Print quirl")) << s.Text();
     s.SendKeys("p");

@@ -25,15 +25,16 @@ const KeyText KeyF4 = ExtendedKey(ScanF1 + 3);
 class CollectingPrinter : public PrintDevice {
 public:
     std::uint8_t Status(int) override { return PrinterReady; }
-    std::uint8_t Send(int, std::uint8_t byte) override {
+    std::uint8_t Send(int, std::uint8_t byte, PrintAs as) override {
         out.push_back(static_cast<char>(byte));
+        if (as == PrintAs::Raw) raw.push_back(static_cast<char>(byte));
         if (onSend) onSend(out.size());
         return PrinterReady;
     }
     void EndJob(int) override { ++jobs; }
     void Pause(int) override {}
     void RetryWait() override {}
-    std::string out;
+    std::string out, raw;   // raw: the bytes sent as printer codes
     int jobs = 0;
     std::function<void(std::size_t)> onSend;
 };
@@ -428,6 +429,9 @@ TEST_F(ToDoPrintTest, AllEntriesPrintUnderTheHeadings) {
     Print(0);
     EXPECT_EQ(printer.out, Head() + undated + past + future + tail);
     EXPECT_EQ(printer.jobs, 1);
+    std::string lineEnds;
+    for (int i = 0; i < 4 + 3 + 2; ++i) lineEnds += "\r\n";
+    EXPECT_EQ(printer.raw, "SETUP\r\n" + lineEnds + "RESET\r\n") << "headings and entries are text";
 }
 
 TEST_F(ToDoPrintTest, TheRangesAroundTheHighlightAndToday) {
