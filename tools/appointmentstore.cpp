@@ -51,35 +51,35 @@ std::array<std::uint8_t, N> Padded(std::span<const std::uint8_t> bytes) {
 
 std::array<std::uint8_t, AppointmentIndex::Size> AppointmentIndex::Encode() const {
     std::array<std::uint8_t, Size> b{};
-    b[0] = Version;
+    b[VersionField.at] = Version;
     for (int i = 0; i < MonthTableSize; ++i) {
-        std::uint8_t* e = &b[1 + i * EntrySize];
+        std::uint8_t* e = &b[MonthsField.at + i * EntrySize];
         const MonthEntry& m = Months[i];
-        PutU16(e, m.Year);
-        e[2] = m.Month;
-        PutI32(e + 3, m.Address);
-        std::copy(m.Reserved.begin(), m.Reserved.end(), e + 7);
+        PutU16(e + EntryYearField.at, m.Year);
+        e[EntryMonthField.at] = m.Month;
+        PutI32(e + EntryAddressField.at, m.Address);
+        std::copy(m.Reserved.begin(), m.Reserved.end(), e + EntryReservedField.at);
     }
-    std::copy(Reserved.begin(), Reserved.end(), b.begin() + 1 + MonthTableSize * EntrySize);
+    std::copy(Reserved.begin(), Reserved.end(), b.begin() + ReservedField.at);
     return b;
 }
 
 AppointmentIndex AppointmentIndex::Decode(std::span<const std::uint8_t> bytes) {
     const auto b = Padded<Size>(bytes);
     AppointmentIndex index;
-    index.Version = b[0];
+    index.Version = b[VersionField.at];
     bool ended = false;
     for (int i = 0; i < MonthTableSize; ++i) {
-        const std::uint8_t* e = &b[1 + i * EntrySize];
+        const std::uint8_t* e = &b[MonthsField.at + i * EntrySize];
         MonthEntry m;
-        m.Year = GetU16(e);
-        m.Month = e[2];
-        m.Address = GetI32(e + 3);
-        std::copy(e + 7, e + EntrySize, m.Reserved.begin());
+        m.Year = GetU16(e + EntryYearField.at);
+        m.Month = e[EntryMonthField.at];
+        m.Address = GetI32(e + EntryAddressField.at);
+        std::copy(e + EntryReservedField.at, e + EntryReservedField.End(), m.Reserved.begin());
         if (m.Address == 0) ended = true;
         if (!ended) index.Months[i] = m;
     }
-    std::copy_n(b.begin() + 1 + MonthTableSize * EntrySize, index.Reserved.size(), index.Reserved.begin());
+    std::copy_n(b.begin() + ReservedField.at, index.Reserved.size(), index.Reserved.begin());
     return index;
 }
 
@@ -102,18 +102,18 @@ void AppointmentIndex::Remove(int place) {
 
 std::array<std::uint8_t, AppointmentMonth::Size> AppointmentMonth::Encode() const {
     std::array<std::uint8_t, Size> b{};
-    PutU16(&b[0], Year);
-    b[2] = Month;
-    for (int d = 0; d < 31; ++d) PutI32(&b[3 + 4 * d], Days[d]);
+    PutU16(&b[YearField.at], Year);
+    b[MonthField.at] = Month;
+    for (int d = 0; d < 31; ++d) PutI32(&b[DaysField.at + 4 * d], Days[d]);
     return b;
 }
 
 AppointmentMonth AppointmentMonth::Decode(std::span<const std::uint8_t> bytes) {
     const auto b = Padded<Size>(bytes);
     AppointmentMonth m;
-    m.Year = GetU16(&b[0]);
-    m.Month = b[2];
-    for (int d = 0; d < 31; ++d) m.Days[d] = GetI32(&b[3 + 4 * d]);
+    m.Year = GetU16(&b[YearField.at]);
+    m.Month = b[MonthField.at];
+    for (int d = 0; d < 31; ++d) m.Days[d] = GetI32(&b[DaysField.at + 4 * d]);
     return m;
 }
 
@@ -135,23 +135,24 @@ AppointmentDay AppointmentDay::Empty(int year, int month, int day) {
 
 std::array<std::uint8_t, AppointmentDay::Size> AppointmentDay::Encode() const {
     std::array<std::uint8_t, Size> b{};
-    PutU16(&b[0], Year);
-    b[2] = Month;
-    b[3] = Day;
-    b[4] = AppointmentSlots;
+    PutU16(&b[YearField.at], Year);
+    b[MonthField.at] = Month;
+    b[DayField.at] = Day;
+    b[SlotCountField.at] = AppointmentSlots;
     for (int s = 0; s < AppointmentSlots; ++s) {
-        std::uint8_t* p = &b[5 + s * SlotSize];
-        p[0] = Slots[s].Hour;
-        p[1] = Slots[s].Minute;
-        PutTextField(p + 2, SlotTextWidth, Slots[s].Line);
+        std::uint8_t* p = &b[SlotsField.at + s * SlotSize];
+        p[SlotHourField.at] = Slots[s].Hour;
+        p[SlotMinuteField.at] = Slots[s].Minute;
+        PutTextField(p + SlotTextField.at, SlotTextWidth, Slots[s].Line);
     }
     return b;
 }
 
 AppointmentDay AppointmentDay::Decode(std::span<const std::uint8_t> bytes) {
     const auto b = Padded<Size>(bytes);
-    AppointmentDay d = Empty(GetU16(&b[0]), b[2], b[3]);
-    for (int s = 0; s < AppointmentSlots; ++s) d.Slots[s].Line = GetTextField(&b[5 + s * SlotSize + 2], SlotTextWidth);
+    AppointmentDay d = Empty(GetU16(&b[YearField.at]), b[MonthField.at], b[DayField.at]);
+    for (int s = 0; s < AppointmentSlots; ++s)
+        d.Slots[s].Line = GetTextField(&b[SlotsField.at + s * SlotSize + SlotTextField.at], SlotTextWidth);
     return d;
 }
 

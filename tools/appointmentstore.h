@@ -21,6 +21,7 @@
 #include <span>
 #include <vector>
 
+#include "datafile/bytes.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -42,9 +43,27 @@ struct MonthEntry {
     std::array<std::uint8_t, 8> Reserved{};
 };
 
+// The appointment index, 557 bytes (block type 11):
+//   at   size  field
+//    0    1    Version        written as 1, not looked at when read
+//    1  540    Months         36 entries of 15 bytes (below)
+//  541   16    Reserved       zeros
+// A month entry, 15 bytes:
+//    0    2    Year
+//    2    1    Month          1-12
+//    3    4    Address        of the month record; 0: the entry is empty
+//    7    8    Reserved       zeros
 struct AppointmentIndex {
     static constexpr int Size = 557;
     static constexpr int EntrySize = 15;
+    static constexpr RecordField VersionField = FirstField(1),
+                                 MonthsField = After(VersionField, MonthTableSize * EntrySize),
+                                 ReservedField = After(MonthsField, 16);
+    static_assert(ReservedField.End() == Size);
+    static constexpr RecordField EntryYearField = FirstField(2), EntryMonthField = After(EntryYearField, 1),
+                                 EntryAddressField = After(EntryMonthField, 4),
+                                 EntryReservedField = After(EntryAddressField, 8);
+    static_assert(EntryReservedField.End() == EntrySize);
 
     std::uint8_t Version = 1;   // written as 1, not looked at when read
     std::array<MonthEntry, MonthTableSize> Months{};
@@ -61,8 +80,16 @@ struct AppointmentIndex {
     void Remove(int place);
 };
 
+// A month record, 127 bytes (block type 13):
+//   at  size  field
+//    0   2    Year
+//    2   1    Month
+//    3 124    Days           31 addresses of day records, days 1-31; 0: none
 struct AppointmentMonth {
     static constexpr int Size = 127;
+    static constexpr RecordField YearField = FirstField(2), MonthField = After(YearField, 1),
+                                 DaysField = After(MonthField, 31 * 4);
+    static_assert(DaysField.End() == Size);
 
     std::uint16_t Year = 0;
     std::uint8_t Month = 0;
@@ -79,9 +106,27 @@ struct AppointmentSlot {
     Text Line;   // empty: no appointment
 };
 
+// A day record, 1445 bytes (block type 14):
+//   at   size  field
+//    0     2   Year
+//    2     1   Month
+//    3     1   Day
+//    4     1   SlotCount      written as 32
+//    5  1440   Slots          32 slots of 45 bytes (below), from 06:00 every half hour
+// A slot, 45 bytes:
+//    0     1   Hour
+//    1     1   Minute
+//    2    43   Text           a length byte and up to 42 characters; empty: no appointment
 struct AppointmentDay {
     static constexpr int Size = 1445;
     static constexpr int SlotSize = 45;
+    static constexpr RecordField YearField = FirstField(2), MonthField = After(YearField, 1),
+                                 DayField = After(MonthField, 1), SlotCountField = After(DayField, 1),
+                                 SlotsField = After(SlotCountField, AppointmentSlots * SlotSize);
+    static_assert(SlotsField.End() == Size);
+    static constexpr RecordField SlotHourField = FirstField(1), SlotMinuteField = After(SlotHourField, 1),
+                                 SlotTextField = After(SlotMinuteField, SlotTextWidth);
+    static_assert(SlotTextField.End() == SlotSize);
 
     std::uint16_t Year = 0;
     std::uint8_t Month = 0;
