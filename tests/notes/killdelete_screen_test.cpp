@@ -1,9 +1,11 @@
 // quirls killed (kill -9) at random moments of "Delete all quirls in group" over 3,000 quirls,
 // in tmux. Each start afterwards finds a file that passes the layout check, and Load all
 // finds every quirl the file's list holds; then the next delete all is killed in turn.
-// The deleting takes a few tens of milliseconds, mostly in bursts of writes at its commits,
-// too short to be hit by watching the screen: the moment is counted in the program's write
-// calls instead (read from /proc), after a first delete all of each run has counted them all.
+// The file the last kill left is started once more the same way, and the program ends as the
+// user ends it, leaving a sound file. The deleting takes a few tens of milliseconds, mostly in
+// bursts of writes at its commits, too short to be hit by watching the screen: the moment is
+// counted in the program's write calls instead (read from /proc), after a first delete all of
+// each run has counted them all.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -97,10 +99,11 @@ TEST_P(KillDuringDeleteAll, EveryStartFindsASoundFile) {
     double writesPerQuirl = 0;
     int partly = 0;   // kills that found the list neither whole nor empty
     int during = 0;   // kills that came before the deleting's last write
-    for (int kill = -1; kill < Kills; ++kill) {
-        SCOPED_TRACE(kill < 0 ? std::string("the count") : "kill " + std::to_string(kill + 1));
+    for (int kill = -1; kill <= Kills; ++kill) {
+        SCOPED_TRACE(kill < 0 ? std::string("the count")
+                              : kill == Kills ? std::string("after the last kill") : "kill " + std::to_string(kill + 1));
         long killedAt = -1;
-        if (listed < 100) {
+        if (listed < 100 && kill < Kills) {
             MakeDataFile(file, Quirls);
             listed = Quirls;
         }
@@ -110,7 +113,19 @@ TEST_P(KillDuringDeleteAll, EveryStartFindsASoundFile) {
         ASSERT_TRUE(s.WaitForText("Alt+letter=Menu")) << s.Text();
         // Load all finds every quirl of the list (in expert mode without a message).
         s.SendKeys("C-F3");
-        ASSERT_TRUE(s.WaitUntil([&] { return GroupSizeShown(s) == listed; }, 20000)) << s.Text();
+        if (listed > 0) ASSERT_TRUE(s.WaitUntil([&] { return GroupSizeShown(s) == listed; }, 20000)) << s.Text();
+        if (kill == Kills) {
+            // Exit (expert mode: no question) after the Load all; the file is closed sound.
+            s.SendKeys("M-x");
+            ASSERT_TRUE(s.WaitForExit(20000)) << s.Text();
+            EXPECT_EQ(s.ExitStatus(), 0) << s.Text();
+            const testing::LayoutReport report = testing::CheckLayout(ReadBytes(file));
+            std::string problems;
+            for (const std::string& p : report.problems) problems += p + "\n";
+            EXPECT_EQ(problems, "");
+            EXPECT_EQ(report.quirls, listed);
+            break;
+        }
 
         s.SendKeys("M-g");
         ASSERT_TRUE(s.WaitForText("Delete all quirls in group")) << s.Text();
