@@ -34,25 +34,39 @@ std::vector<std::string> BuiltPrograms() {
 
 class InstalledProduct : public ::testing::Test {
 protected:
+    // The build is installed into two prefixes at the same time, as two users of one build
+    // (or two test runs) may do: each install must lay out files of its own prefix.
     static void SetUpTestSuite() {
         prefix_ = fs::temp_directory_path() / ("quirls-prefix-" + std::to_string(::getpid()));
-        fs::remove_all(prefix_);
-        const std::string log = prefix_.string() + ".log";
-        std::string command = ShellQuote(QUIRLS_CMAKE) + " --install " + ShellQuote(std::getenv("QUIRLS_BUILD_DIR")) +
-                              " --prefix " + ShellQuote(prefix_.string()) + " >" + ShellQuote(log) + " 2>&1";
+        otherPrefix_ = prefix_.string() + "-other";
+        const std::string build = ShellQuote(std::getenv("QUIRLS_BUILD_DIR"));
+        std::string command;
+        for (const fs::path& prefix : {prefix_, otherPrefix_}) {
+            fs::remove_all(prefix);
+            const std::string log = ShellQuote(prefix.string() + ".log");
+            command += ShellQuote(QUIRLS_CMAKE) + " --install " + build + " --prefix " + ShellQuote(prefix.string()) +
+                       " >" + log + " 2>&1 & p" + std::to_string(command.empty() ? 1 : 2) + "=$!; ";
+        }
+        command += "wait $p1 && wait $p2";
         int status = std::system(command.c_str());
         installed_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (!installed_) installLog_ = ReadText(log);
-        fs::remove(log);
+        for (const fs::path& prefix : {prefix_, otherPrefix_}) {
+            if (!installed_) installLog_ += ReadText(prefix.string() + ".log");
+            fs::remove(prefix.string() + ".log");
+        }
     }
-    static void TearDownTestSuite() { fs::remove_all(prefix_); }
+    static void TearDownTestSuite() {
+        fs::remove_all(prefix_);
+        fs::remove_all(otherPrefix_);
+    }
     void SetUp() override { ASSERT_TRUE(installed_) << installLog_; }
 
-    static fs::path prefix_;
+    static fs::path prefix_, otherPrefix_;
     static bool installed_;
     static std::string installLog_;
 };
 fs::path InstalledProduct::prefix_;
+fs::path InstalledProduct::otherPrefix_;
 bool InstalledProduct::installed_ = false;
 std::string InstalledProduct::installLog_;
 
@@ -78,10 +92,12 @@ TEST_F(InstalledProduct, LaysOutEveryFileWhereTheSystemLooks) {
         auto perms = fs::status(prefix_ / "bin" / program).permissions();
         EXPECT_NE(perms & fs::perms::others_exec, fs::perms::none) << program;
     }
-    // The service names the alarm where it was installed.
-    EXPECT_NE(ReadText(prefix_ / "lib/systemd/user/qalarm.service")
-                  .find("ExecStart=" + (prefix_ / "bin/qalarm").string() + " --foreground\n"),
-              std::string::npos);
+    // The service names the alarm where it was installed, in each of the two prefixes.
+    for (const fs::path& prefix : {prefix_, otherPrefix_}) {
+        const std::string service = ReadText(prefix / "lib/systemd/user/qalarm.service");
+        EXPECT_NE(service.find("ExecStart=" + (prefix / "bin/qalarm").string() + " --foreground\n"), std::string::npos)
+            << service;
+    }
     // The samples are a data file, not the placeholder they replace.
     EXPECT_GT(fs::file_size(prefix_ / "share/quirls/SAMPLES.DAT"), 59u);
 }
