@@ -3,6 +3,7 @@
 //   import of N quirls (Group > Import)      sqlite3: the same rows in one transaction
 //   export of the group (Group > Export)     sqlite3: the rows written to a text file
 //   word find, rare phrase and common word   LC_ALL=C grep -c -w -i over the same texts
+//   date-range find (created in the 2000s)   sqlite3: a full-scan count of the same dates
 //   Load all (Ctrl-F3)                       sqlite3: every row id read back
 //   F4 on an old quirl                       sqlite3: one row deleted
 //   delete all of 100 found quirls           sqlite3: 100 rows deleted in one transaction
@@ -15,6 +16,8 @@
 // showing the result is printed too for the long operations. Anchors: their processor time
 // (user + system of the child). After every measured operation the data file, flushed by the
 // program, must pass the independent layout check. A missing anchor is reported and skipped.
+// Also printed: the data file's size after the import and the program's peak resident size
+// (VmHWM) at the end of each round.
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -71,10 +74,27 @@ struct Data {
     std::string importText;        // the group text file
     std::string texts;             // the same quirls' lines, for grep
     std::string insertSql;         // the same rows for sqlite3
+    std::string datesSql;          // the quirls' dates alone, for the date-range count
 };
 
 const char* const RarePhrase = "zephyr quokka";
 const char* const CommonWord = "meeting";
+// The date-range find: created in the 2000s, any modification and reminder date.
+const char* const DateFrom = "01/01/00 00:00";
+const char* const DateTo = "12/31/09 23:59";
+const char* const DateCountSql =
+    "select count(*) from d where created between '2000-01-01 00:00' and '2009-12-31 23:59';";
+
+// Quirl i's creation date, spread over 1990 to 2019: as the group text writes it and as
+// sqlite3 compares it.
+void CreatedOf(int i, std::string& text, std::string& iso) {
+    const int year = 1990 + (i * 7) % 30, month = 1 + i % 12, day = 1 + (i / 12) % 28, hour = i % 24, minute = i % 60;
+    char b[40];
+    std::snprintf(b, sizeof b, "%02d/%02d/%02d %02d:%02d", month, day, year % 100, hour, minute);
+    text = b;
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d", year, month, day, hour, minute);
+    iso = b;
+}
 
 Data MakeData(int count) {
     Data d;
@@ -82,8 +102,11 @@ Data MakeData(int count) {
     const char* words[] = {"meeting", "garden", "invoice", "call", "quirls", "note", "idea", "book",
                            "travel", "phone", "budget", "review", "lunch", "client", "design", "release"};
     d.insertSql = "create table q(created text, modified text, body text);\nbegin;\n";
+    d.datesSql = "create table d(created text, modified text);\nbegin;\n";
     for (int i = 0; i < count; ++i) {
-        d.importText += "<<CREATED:06/15/92 09:05>>\n<<MODIFIED:01/02/01 23:59>>\n";
+        std::string created, createdIso;
+        CreatedOf(i, created, createdIso);
+        d.importText += "<<CREATED:" + created + ">>\n<<MODIFIED:01/02/01 23:59>>\n";
         std::string body;
         for (int line = 0; line < 3; ++line) {
             std::string text = "Quirl " + std::to_string(i);
@@ -93,9 +116,11 @@ Data MakeData(int count) {
         }
         d.importText += body + "~\n";
         d.texts += body;
-        d.insertSql += "insert into q values('06/15/92 09:05','01/02/01 23:59','" + body + "');\n";
+        d.insertSql += "insert into q values('" + createdIso + "','2001-01-02 23:59','" + body + "');\n";
+        d.datesSql += "insert into d values('" + createdIso + "','2001-01-02 23:59');\n";
     }
     d.insertSql += "commit;\n";
+    d.datesSql += "commit;\n";
     return d;
 }
 
@@ -111,13 +136,16 @@ struct Results {
     Figures importCpu, importWall, importSqlite;
     Figures exportCpu, exportWall, exportSqlite;
     Figures rareCpu, rareGrep, commonCpu, commonGrep;
+    Figures datesCpu, datesSqlite;
     Figures allCpu, allSqlite;
     Figures f4Cpu, f4Sqlite;
     Figures found100Cpu, found100Sqlite;
     Figures deleteAllCpu, deleteAllWall, deleteAllSqlite;
     int layoutProblems = 0, layoutChecks = 0;
     long rareLines = -1, commonLines = -1;
-    std::string lastFound;
+    std::string lastFound, datesFound, datesCounted;
+    std::vector<double> peakMb;
+    double dataFileMb = 0;
 };
 
 class Round {
@@ -144,6 +172,7 @@ public:
         if (!Measure([&] { s_.SendKeys("Enter"); }, [&] { return StatusIs(full); }, r_.importCpu, &r_.importWall, 600000))
             return Fail("the import did not end");
         Check("import");
+        r_.dataFileMb = fs::file_size(s_.DataHome() + "/quirls/QUIRLS.DAT") / 1e6;
         if (sqlite_) {
             fs::remove(dir_ + "/q.db");
             RunAnchor({"sqlite3", dir_ + "/q.db"}, r_.importSqlite, nullptr, dir_ + "/insert.sql");
@@ -167,12 +196,18 @@ public:
             RunAnchor({"sqlite3", dir_ + "/q.db", ".once " + dir_ + "/out.txt", "select body from q;"}, r_.exportSqlite);
         }
 
-        // Word finds, Load all.
+        // Word finds, the date-range find, Load all (last: the group F4 works on).
         for (int i = 0; i < 3; ++i) {
             if (!Find(RarePhrase, r_.rareCpu)) return Fail("the rare find did not end");
             if (grep_) r_.rareLines = Grep(RarePhrase, r_.rareGrep);
             if (!Find(CommonWord, r_.commonCpu)) return Fail("the common find did not end");
             if (grep_) r_.commonLines = Grep(CommonWord, r_.commonGrep);
+            if (!FindDates()) return Fail("the date-range find did not end");
+            r_.datesFound = r_.lastFound;
+            if (sqlite_) {
+                r_.datesCounted.clear();
+                RunAnchor({"sqlite3", dir_ + "/dates.db", DateCountSql}, r_.datesSqlite, &r_.datesCounted);
+            }
             if (!LoadAll(r_.allCpu)) return Fail("Load all did not end");
             if (sqlite_) RunAnchor({"sqlite3", dir_ + "/q.db", "select rowid from q;"}, r_.allSqlite);
         }
@@ -216,6 +251,7 @@ public:
             WriteFile(dir_ + "/delete-all.sql", sql + "commit;\n");
             RunAnchor({"sqlite3", dir_ + "/q.db"}, r_.deleteAllSqlite, nullptr, dir_ + "/delete-all.sql");
         }
+        r_.peakMb.push_back(PeakKb() / 1024.0);
         return true;
     }
 
@@ -274,6 +310,34 @@ private:
                      cpu, nullptr, 60000))
             return false;
         return CloseFound();
+    }
+
+    // Find > Find by Date range, created in the 2000s.
+    bool FindDates() {
+        s_.SendKeys("M-f");
+        if (!s_.WaitForText("Find by Date range")) return false;
+        s_.SendKeys("d");
+        if (!s_.WaitForText("Find quirls by dates")) return false;
+        s_.SendKeys("C-y");
+        s_.SendText(DateFrom);
+        s_.SendKeys("Tab");
+        s_.SendKeys("C-y");
+        s_.SendText(DateTo);
+        if (!s_.WaitForText(std::string(DateFrom) + "  and  " + DateTo)) return false;
+        s_.SendKeys("Enter");   // to OK
+        if (!Measure([&] { s_.SendKeys("Enter"); }, [&] { return s_.Text().find("matching quirl") != std::string::npos; },
+                     r_.datesCpu, nullptr, 60000))
+            return false;
+        return CloseFound();
+    }
+
+    // The program's peak resident size so far, in KB.
+    long PeakKb() {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        return -1;
     }
 
     bool LoadAll(Figures& cpu) {
@@ -369,6 +433,10 @@ int main(int argc, char** argv) {
         WriteFile(dir / "in.txt", data.importText);
         WriteFile(dir / "texts.txt", data.texts);
         WriteFile(dir / "insert.sql", data.insertSql);
+        if (haveSqlite) {
+            WriteFile(dir / "dates.sql", data.datesSql);
+            quirls::bench::RunProgram({"sqlite3", dir / "dates.db"}, nullptr, dir / "dates.sql");
+        }
         Results r;
         int done = 0;
         for (int i = 0; i < rounds; ++i) {
@@ -381,13 +449,18 @@ int main(int argc, char** argv) {
         Line("export of " + std::to_string(group), r.exportCpu, "sqlite3 .once", r.exportSqlite, group, &r.exportWall);
         Line("word find \"" + std::string(RarePhrase) + "\"", r.rareCpu, "grep -c -w", r.rareGrep);
         Line("word find \"" + std::string(CommonWord) + "\"", r.commonCpu, "grep -c -w", r.commonGrep);
+        Line("date-range find (created 2000-2009)", r.datesCpu, "sqlite3 count", r.datesSqlite);
         Line("Load all", r.allCpu, "sqlite3 rowids", r.allSqlite);
         Line("F4 on an old quirl", r.f4Cpu, "sqlite3 delete 1", r.f4Sqlite);
         Line("delete all of the found quirls", r.found100Cpu, "sqlite3 delete", r.found100Sqlite);
         Line("delete all of " + std::to_string(group), r.deleteAllCpu, "sqlite3 delete", r.deleteAllSqlite, group,
              &r.deleteAllWall);
-        std::printf("grep counted %ld and %ld lines; layout check: %d of %d data files with problems\n", r.rareLines,
-                    r.commonLines, r.layoutProblems, r.layoutChecks);
+        std::printf("grep counted %ld and %ld lines; the date-range find found %s, sqlite3 counted %s", r.rareLines,
+                    r.commonLines, r.datesFound.c_str(), r.datesCounted.empty() ? "-\n" : r.datesCounted.c_str());
+        std::printf("data file after the import %.1f MB; peak resident size", r.dataFileMb);
+        for (double mb : r.peakMb) std::printf(" %.1f", mb);
+        std::printf(" MB (one a round)\nlayout check: %d of %d data files with problems\n", r.layoutProblems,
+                    r.layoutChecks);
     }
     return 0;
 }
