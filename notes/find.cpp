@@ -165,18 +165,24 @@ bool Occurs(const Phrase& phrase, const Words& words) {
     return false;
 }
 
-template <class Words>
-bool Match(std::span<const Phrase> phrases, const Words& words) {
+// The phrases joined left to right by their operators, `occurs` telling of each phrase.
+template <class OccursIn>
+bool MatchWith(std::span<const Phrase> phrases, const OccursIn& occurs) {
     if (phrases.empty()) return false;
-    bool result = Occurs(phrases[0], words);
+    bool result = occurs(phrases[0]);
     for (std::size_t k = 1; k < phrases.size(); ++k) {
         if (phrases[k - 1].Operator == PhraseOperator::Or) {
-            if (!result) result = Occurs(phrases[k], words);
+            if (!result) result = occurs(phrases[k]);
         } else if (result) {
-            result = Occurs(phrases[k], words);
+            result = occurs(phrases[k]);
         }
     }
     return result;
+}
+
+template <class Words>
+bool Match(std::span<const Phrase> phrases, const Words& words) {
+    return MatchWith(phrases, [&](const Phrase& phrase) { return Occurs(phrase, words); });
 }
 
 }  // namespace
@@ -493,9 +499,15 @@ bool WordFinder::Matches(const QuirlRecord& record, std::int32_t) {
 bool WordFinder::PassesBy(const QuirlListEntry& entry) const {
     if (entry.IndexPos == 0) return true;
     if (entry.Words < 0) return false;
-    std::size_t readable = 0;
-    const std::uint8_t* kept = TheQuirlList().KeptWords(entry, readable);
-    return !Match(phrases, StoredWords{kept, entry.WordCount, readable});
+    // Most quirls lack a bit of some phrase word; only the others have their hashes read.
+    return !MatchWith(phrases, [&](const Phrase& phrase) {
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < phrase.WordCount; ++i) bits |= WordBit(phrase.Hashes[i]);
+        if ((entry.WordBits & bits) != bits) return false;
+        std::size_t readable = 0;
+        const std::uint8_t* kept = TheQuirlList().KeptWords(entry, readable);
+        return Occurs(phrase, StoredWords{kept, entry.WordCount, readable});
+    });
 }
 
 DateRanges DefaultDateRanges() {

@@ -100,13 +100,13 @@ void WarnIfDiskLow() {
     if (lastFree >= 0 && static_cast<std::uint64_t>(lastFree) < LowDiskSpace) ReportWarning("Disk space low!");
 }
 
-// Indexes the editor's text (or nothing for an unindexed quirl); returns the word list's
-// position or 0.
-std::int32_t IndexText(const QuirlSettings& settings) {
+// Indexes the editor's text (or nothing for an unindexed quirl) into `list`; returns the
+// word list's position or 0.
+std::int32_t IndexText(const QuirlSettings& settings, WordList& list) {
+    list.WordCount = 0;
     if (settings.Unindexed) return 0;
-    auto list = std::make_unique<WordList>();
-    BuildWordList(TheEditorLink(), *list);
-    return StoreWordList(*list);
+    BuildWordList(TheEditorLink(), list);
+    return StoreWordList(list);
 }
 
 void CopySettingsToRecord(const QuirlSettings& settings, QuirlRecord& record) {
@@ -289,7 +289,8 @@ std::int32_t SaveNewQuirl() {
     record.Serial = Settings.NextSerial;
     Settings.NextSerial = Settings.NextSerial + 1;
     editor.Compact();
-    record.IndexPos = IndexText(CurrentQuirlSettings);
+    auto words = std::make_unique<WordList>();
+    record.IndexPos = IndexText(CurrentQuirlSettings, *words);
     // A new quirl owns fresh blocks: a body or settings position the editor still
     // remembers belongs to another quirl.
     editor.SetChanged(true);
@@ -303,7 +304,7 @@ std::int32_t SaveNewQuirl() {
     AllocWriteBlock(bytes.data(), position, QuirlRecord::Size, BlockTypeQuirl);
     // The header names the new record at the commit, once the record is on disk.
     Data.Header.FirstQuirl = position;
-    TheQuirlList().AddedAtHead(position, record);
+    TheQuirlList().AddedAtHead(position, record, words->Hashes());
     Settings.QuirlCount = Settings.QuirlCount + 1;
     WarnIfDiskLow();
     return position;
@@ -341,7 +342,7 @@ void UpdateQuirl(std::int32_t position) {
     if (CurrentQuirlSettings.Unindexed)
         record.IndexPos = 0;
     else if (editor.IsChanged())
-        record.IndexPos = IndexText(CurrentQuirlSettings);
+        record.IndexPos = IndexText(CurrentQuirlSettings, *std::make_unique<WordList>());
     record.BodyPos = SaveBody(editor);
     CurrentQuirlSettings.Touch();
     record.QuirlSettingsPos = CurrentQuirlSettings.Store();

@@ -16,12 +16,21 @@ constexpr std::size_t PoolPadding = 8;
 }  // namespace
 
 void QuirlListMap::KeepWords(QuirlListEntry& entry, const std::uint8_t* stored, std::size_t count) {
+    Keep(entry, count, [&](std::size_t i) { return static_cast<std::uint16_t>(stored[2 * i] | (stored[2 * i + 1] << 8)); });
+}
+
+template <class HashAt>
+void QuirlListMap::Keep(QuirlListEntry& entry, std::size_t count, const HashAt& hashAt) {
     if (pool_.empty()) pool_.assign(PoolPadding, 0);
     if (pool_.size() + count > PoolLimit) return;
     const std::size_t at = pool_.size() - PoolPadding;
     pool_.resize(pool_.size() + count);
-    for (std::size_t i = 0; i < count; ++i)
-        pool_[at + i] = static_cast<std::uint16_t>(stored[2 * i] | (stored[2 * i + 1] << 8));
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        pool_[at + i] = hashAt(i);
+        bits |= WordBit(pool_[at + i]);
+    }
+    entry.WordBits = bits;
     std::fill(pool_.end() - PoolPadding, pool_.end(), 0);
     entry.Words = static_cast<std::int32_t>(at);
     entry.WordCount = static_cast<std::uint16_t>(count);
@@ -83,12 +92,20 @@ bool QuirlListMap::Current() {
     return true;
 }
 
-void QuirlListMap::AddedAtHead(std::int32_t position, const QuirlRecord& record) {
+void QuirlListMap::AddedAtHead(std::int32_t position, const QuirlRecord& record,
+                               std::span<const std::uint16_t> words) {
     walking_ = false;   // the walk under way no longer shows the list
-    if (!known_) return;
+    if (known_ && (openCount_ != Data.OpenCount || Head() != record.NextQuirl)) Clear();
+    if (!known_) {
+        // A quirl with none after it is the whole list: the map starts with it.
+        if (record.NextQuirl != 0) return;
+        openCount_ = Data.OpenCount;
+        known_ = true;
+    }
     skip_.push_back(static_cast<std::uint32_t>(order_.size() + 1));
     order_.push_back(QuirlListEntry::Of(position, record));
     ++live_;
+    if (record.IndexPos != 0) Keep(order_.back(), words.size(), [&](std::size_t i) { return words[i]; });
 }
 
 void QuirlListMap::Updated(std::int32_t position, const QuirlRecord& record) {

@@ -9,6 +9,8 @@
 // never writes on the map's word alone: the caller reads the record the map names and takes
 // it only when its NextQuirl is the quirl being unlinked, and walks the list otherwise.
 //
+// Saves into an empty list start the map: a quirl saved with none after it is the whole list.
+//
 // Entries are kept oldest first (a new quirl is appended as the new head); a deleted one
 // leaves a hole that the search for the live entry after it skips, with the skips shortened
 // as they are followed, so deleting every quirl of the list costs little more than one pass
@@ -16,15 +18,22 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "notes/quirl.h"
 
 namespace quirls {
 
+// One of 64 bits for a word hash (the top six bits of a multiplicative mix): a quirl whose
+// kept hashes do not set the bit of every word of a phrase cannot hold the phrase.
+constexpr std::uint64_t WordBit(std::uint16_t hash) {
+    return std::uint64_t{1} << (static_cast<std::uint16_t>(hash * 40503u) >> 10);
+}
+
 // What the map keeps of a quirl record; Position 0 marks a hole. What a search read of the
-// quirl's blocks is kept too, once read: its word hashes (in the map's pool) and its three
-// dates. A change to the record forgets both.
+// quirl's blocks is kept too, once read (or given by the save that wrote them): its word
+// hashes (in the map's pool) and its three dates. A change to the record forgets both.
 struct QuirlListEntry {
     std::int32_t Position = 0;
     std::int32_t IndexPos = 0;
@@ -35,6 +44,7 @@ struct QuirlListEntry {
     bool DatesKnown = false;
     std::uint16_t WordCount = 0;
     std::int32_t Words = -1;       // the hashes' place in the pool; -1: not read yet
+    std::uint64_t WordBits = 0;    // with Words: WordBit of every kept hash
     PackedDateTime Created = 0, Modified = 0, Activate = 0;
 
     static QuirlListEntry Of(std::int32_t position, const QuirlRecord& record) {
@@ -72,8 +82,8 @@ public:
     }
     void EndWalk();
 
-    // A new quirl at the head of the list.
-    void AddedAtHead(std::int32_t position, const QuirlRecord& record);
+    // A new quirl at the head of the list, with the hashes of the word list it was saved with.
+    void AddedAtHead(std::int32_t position, const QuirlRecord& record, std::span<const std::uint16_t> words = {});
     // The record at `position` was rewritten in place.
     void Updated(std::int32_t position, const QuirlRecord& record);
     // The quirl at `position` left the list.
@@ -112,6 +122,9 @@ public:
     static constexpr std::size_t PoolLimit = 4u * 1024 * 1024;
 
 private:
+    // Keeps `count` hashes, hashAt(i) giving each, as KeepWords does.
+    template <class HashAt>
+    void Keep(QuirlListEntry& entry, std::size_t count, const HashAt& hashAt);
     bool Current();
     // The index of `position` (-1 when absent), trying the entries near the last one found.
     std::int64_t IndexOf(std::int32_t position);

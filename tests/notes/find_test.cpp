@@ -1,6 +1,7 @@
 // Search texts, phrase matching and the scans over a data file.
 #include "tests/notes/notes_fixture.h"
 
+#include "notes/quirllist.h"
 #include "notes/wordindex.h"
 
 namespace quirls::testing {
@@ -374,6 +375,48 @@ TEST_F(Scan, WhatASearchKeptFollowsEveryChange) {
     EXPECT_EQ(createdIn(2026), P{c});
 }
 
+// A find over the kept list passes a quirl by on its kept hashes alone (a bit per word, then
+// the hashes); every phrase and operator finds there what the walk of the file finds. Saves
+// into an empty file make the list kept, with their hashes: the first pass finds over that.
+TEST_F(Scan, FindsOverTheKeptListFindWhatTheWalkFinds) {
+    const std::vector<std::vector<Text>> texts = {
+        Lines({"the cat sat"}), Lines({"a dog barked"}), Lines({"cat dog"}),
+        Lines({"dog then cat"}), Lines({"bird", "only"}), Lines({"cat and bird"}),
+    };
+    std::vector<std::int32_t> at;
+    for (const auto& t : texts) at.push_back(SaveNew(t));
+    struct Case {
+        const char* search;
+        std::vector<int> found;   // indexes into `texts`, newest first
+    };
+    const Case cases[] = {
+        {"cat", {5, 3, 2, 0}},
+        {"cat dog", {2}},              // both words in 3 too, not in a row
+        {"dog cat", {}},
+        {"cat, dog", {3, 2}},
+        {"bird only", {4}},            // across a line end
+        {"zebra or bird", {5, 4}},
+        {"cat and zebra", {}},
+        {"cat or dog and bird", {5}},
+        {"bird and cat or dog", {5, 3, 2, 1}},
+        {"and bird", {5}},
+    };
+    ASSERT_TRUE(TheQuirlList().ShowsTheList());
+    for (bool walk : {false, true}) {
+        for (const Case& c : cases) {
+            std::vector<std::int32_t> expected;
+            for (int i : c.found) expected.push_back(at[static_cast<std::size_t>(i)]);
+            if (walk) TheQuirlList().Clear();
+            ui.findTexts = {Text(c.search)};
+            ClearGroupCommand();
+            FindWordsCommand();
+            std::vector<std::int32_t> members;
+            for (std::uint16_t i = 1; i <= TheGroup().MemberCount(); ++i) members.push_back(TheGroup().Member(i).Position);
+            EXPECT_EQ(members, expected) << c.search << (walk ? " (walk)" : " (kept)");
+        }
+    }
+}
+
 TEST_F(Scan, OneQuirlBySerial) {
     SaveNew(Lines({"one"}));
     std::int32_t two = SaveNew(Lines({"two"}));
@@ -389,6 +432,9 @@ TEST_F(Scan, ALoopingListIsFatal) {
     ra.NextQuirl = b;
     auto bytes = ra.Encode();
     WriteBlockAt(bytes.data(), a, QuirlRecord::Size, BlockTypeQuirl);
+    ResetGroup();   // the damage is met in the file as it is opened
+    CloseDataFile();
+    ASSERT_EQ(OpenDataFile(file), 0);
     ui.findTexts = {Text("nothing")};
     try {
         FindWordsCommand();
@@ -404,6 +450,9 @@ TEST_F(Scan, DamagedBlocksFailAsTheBlockLayerDoes) {
     ra.IndexPos = ra.BodyPos + 1;   // not a block header
     auto bytes = ra.Encode();
     WriteBlockAt(bytes.data(), a, QuirlRecord::Size, BlockTypeQuirl);
+    ResetGroup();   // the damage is met in the file as it is opened
+    CloseDataFile();
+    ASSERT_EQ(OpenDataFile(file), 0);
     ui.findTexts = {Text("a")};
     try {
         FindWordsCommand();
