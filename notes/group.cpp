@@ -239,7 +239,8 @@ void Group::RejectCurrent() {
 bool Group::ClearGroup() {
     if (groupMode_ && currentIndex_ != 0 && CurrentChanged() && !SaveCurrent()) return false;
     GoToMember(0);
-    for (GroupMember& member : members_) DropTitle(member);
+    if (titleBytes_ > 0)   // some members hold a title (each counts at least one byte)
+        for (GroupMember& member : members_) DropTitle(member);
     members_.clear();
     positions_.Clear();
     positionsStale_ = false;
