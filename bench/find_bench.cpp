@@ -90,9 +90,14 @@ void Measure(int count) {
     }
     Settings.ExpertMode = 1;   // no message boxes
 
-    // The first scan after the open reads the file from the page cache into the view.
-    std::size_t found = FindWords(bench::RarePhrase);
-    std::printf("first word find after the open: %zu found\n", found);
+    // The first scan after the open reads the file from the page cache into the view and
+    // keeps what it read; grep's first run after the file was written beside it.
+    bench::Timed first, firstGrep;
+    std::size_t found = 0;
+    first.Ours([&] { found = FindWords(bench::RarePhrase); });
+    if (haveGrep) Grep(bench::RarePhrase, textFile, firstGrep);
+    bench::ReportTimed("first word find after the open", first, "grep -c -w", firstGrep,
+                       std::to_string(found) + " found");
 
     bench::Timed rare, rareGrep, common, commonGrep, dates, datesSqlite, all;
     long rareCount = 0, commonCount = 0;

@@ -136,6 +136,7 @@ struct Results {
     Figures importCpu, importWall, importSqlite;
     Figures exportCpu, exportWall, exportSqlite;
     Figures rareCpu, rareGrep, commonCpu, commonGrep;
+    Figures rareFirstCpu;   // the first find after the import
     Figures datesCpu, datesSqlite;
     Figures allCpu, allSqlite;
     Figures f4Cpu, f4Sqlite;
@@ -198,7 +199,7 @@ public:
 
         // Word finds, the date-range find, Load all (last: the group F4 works on).
         for (int i = 0; i < 3; ++i) {
-            if (!Find(RarePhrase, r_.rareCpu)) return Fail("the rare find did not end");
+            if (!Find(RarePhrase, i == 0 ? r_.rareFirstCpu : r_.rareCpu)) return Fail("the rare find did not end");
             if (grep_) r_.rareLines = Grep(RarePhrase, r_.rareGrep);
             if (!Find(CommonWord, r_.commonCpu)) return Fail("the common find did not end");
             if (grep_) r_.commonLines = Grep(CommonWord, r_.commonGrep);
@@ -447,7 +448,9 @@ int main(int argc, char** argv) {
         std::printf("== real program, %d quirls (%d rounds; processor time, min/median/max)\n", count, done);
         Line("import of " + std::to_string(count), r.importCpu, "sqlite3 insert", r.importSqlite, count, &r.importWall);
         Line("export of " + std::to_string(group), r.exportCpu, "sqlite3 .once", r.exportSqlite, group, &r.exportWall);
-        Line("word find \"" + std::string(RarePhrase) + "\"", r.rareCpu, "grep -c -w", r.rareGrep);
+        Line("word find \"" + std::string(RarePhrase) + "\", first after the import", r.rareFirstCpu, "grep -c -w",
+             r.rareGrep);
+        Line("word find \"" + std::string(RarePhrase) + "\", later ones", r.rareCpu, "grep -c -w", r.rareGrep);
         Line("word find \"" + std::string(CommonWord) + "\"", r.commonCpu, "grep -c -w", r.commonGrep);
         Line("date-range find (created 2000-2009)", r.datesCpu, "sqlite3 count", r.datesSqlite);
         Line("Load all", r.allCpu, "sqlite3 rowids", r.allSqlite);
