@@ -4,6 +4,10 @@
 // file held as quirls holds it, the box says quirls runs already. Esc makes the window
 // inactive and Alt-F4 ends the program. Screenshots of the window are kept in the build
 // tree (tests/monitors/qrlwin-*.png).
+//
+// The monitor starts before its data file is there and reads it once it appears, as it does
+// for any change: so the reminder's time is counted from when the window is up, and a slow
+// start (a loaded machine, a sanitizer build) cannot put the reminder in the past.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -88,15 +92,30 @@ protected:
         qrlwin_ = SpawnProgram({BuildPath("monitors/windows/qrlwin")}, env);
         ASSERT_GT(qrlwin_, 0);
     }
+    // qrlwin up with its window and introduction; then the data file with one quirl whose
+    // reminder is `seconds` ahead, which the monitor reads at its next look. The due time.
+    std::uint32_t StartWithReminderIn(int seconds, bool alarmOnDue, const char* text) {
+        StartQrlwin();
+        window_ = FindWindow(" Quirls Windows Module", 60000);
+        EXPECT_FALSE(window_.empty()) << ReadFileBytes(Transcript());
+        for (const char* line : {"This is the Quirls Windows(TM) module.", "It does nothing except monitor for due",
+                                 "Quirls Events.  Press Esc to inactivate", "then Alt-F4 to close."})
+            EXPECT_TRUE(Transcribed(std::string("text: ") + line)) << ReadFileBytes(Transcript());
+        const std::uint32_t due = LocalStampIn(seconds);
+        WriteDataFile(alarmOnDue, text, due);
+        return due;
+    }
     std::string Transcript() const { return home_ + "/transcript"; }
     bool Transcribed(const std::string& line, int timeoutMs = 20000) {
         return WaitUntil([&] { return ReadFileBytes(Transcript()).find(line + "\n") != std::string::npos; }, timeoutMs);
     }
-    // The window whose title is exactly `title`, once it is there ("" when it did not come).
+    // The window whose title is exactly `title`, once it is on the screen ("" when it did
+    // not come). A window exists a moment before it is mapped, and one not mapped yet
+    // cannot take the focus: keys sent to it then would be lost.
     std::string FindWindow(const std::string& title, int timeoutMs = 20000) {
         std::string id;
         WaitUntil([&] {
-            id = Output("xdotool search --name " + ShellQuote("^" + title + "$"));
+            id = Output("xdotool search --onlyvisible --name " + ShellQuote("^" + title + "$"));
             return !id.empty();
         }, timeoutMs);
         return id.substr(0, id.find('\n'));
@@ -120,20 +139,15 @@ protected:
     }
 
     VirtualDisplay display_;
-    std::string home_, terminal_;
+    std::string home_, terminal_, window_;
     pid_t qrlwin_ = -1;
     FileHandle held_;
 };
 
 TEST_F(QrlwinDesktop, TheWindowShowsTheNextReminderAndYesAtTheDueTimeStartsQuirlsInATerminal) {
-    const std::uint32_t due = LocalStampIn(15);
-    WriteDataFile(true, "Water the plants", due);
-    StartQrlwin();
-    const std::string window = FindWindow(" Quirls Windows Module");
-    ASSERT_FALSE(window.empty()) << ReadFileBytes(Transcript());
-    for (const char* line : {"This is the Quirls Windows(TM) module.", "It does nothing except monitor for due",
-                             "Quirls Events.  Press Esc to inactivate", "then Alt-F4 to close."})
-        EXPECT_TRUE(Transcribed(std::string("text: ") + line)) << ReadFileBytes(Transcript());
+    const std::uint32_t due = StartWithReminderIn(15, true, "Water the plants");
+    const std::string window = window_;
+    ASSERT_FALSE(window.empty());
     ASSERT_TRUE(Transcribed("text: Next reminder: " + ToUtf8(FormatDateTime(due)))) << ReadFileBytes(Transcript());
     Screenshot("qrlwin-window.png");
 
@@ -159,9 +173,8 @@ TEST_F(QrlwinDesktop, TheWindowShowsTheNextReminderAndYesAtTheDueTimeStartsQuirl
 }
 
 TEST_F(QrlwinDesktop, WithTheDataFileHeldByQuirlsTheBoxSaysQuirlsRunsAlready) {
-    const std::uint32_t due = LocalStampIn(14);
-    WriteDataFile(false, "Call the garage", due);
-    StartQrlwin();
+    const std::uint32_t due = StartWithReminderIn(14, false, "Call the garage");
+    ASSERT_FALSE(window_.empty());
     ASSERT_TRUE(Transcribed("text: Next reminder: " + ToUtf8(FormatDateTime(due)))) << ReadFileBytes(Transcript());
     // quirls holds its data file with deny-all sharing for as long as it runs. The monitor
     // opens the file now and then for a moment, so the hold is taken between its looks.
