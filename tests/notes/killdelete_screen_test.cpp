@@ -113,7 +113,9 @@ TEST_P(KillDuringDeleteAll, EveryStartFindsASoundFile) {
         ASSERT_TRUE(s.WaitForText("Alt+letter=Menu")) << s.Text();
         // Load all finds every quirl of the list (in expert mode without a message).
         s.SendKeys("C-F3");
-        if (listed > 0) ASSERT_TRUE(s.WaitUntil([&] { return GroupSizeShown(s) == listed; }, 20000)) << s.Text();
+        if (listed > 0) {
+            ASSERT_TRUE(s.WaitUntil([&] { return GroupSizeShown(s) == listed; }, 20000)) << s.Text();
+        }
         if (kill == Kills) {
             // Exit (expert mode: no question) after the Load all; the file is closed sound.
             s.SendKeys("M-x");
