@@ -92,7 +92,7 @@ TEST_F(RecoveryTest, UndamagedFileGivesEverySectionInItsForm) {
 
     std::string slots;
     for (int s = 0; s < AppointmentSlots; ++s) {
-        char time[8];
+        char time[24];
         std::snprintf(time, sizeof time, "%2d:%2d ", SlotHour(s), SlotMinute(s));
         slots += std::string(time) + (s == 7 ? "Dentist" : "") + "\n";
     }
