@@ -79,6 +79,9 @@ inline void StopProgram(pid_t& pid) {
 }
 
 // Xvfb on the first free display number (it picks and tells it), for as long as this lives.
+// Without -noreset the server resets whenever its last client leaves and drops every
+// connection it has then, one just made among them: a program starting while xdotool looks
+// for its window, each look a client that comes and goes, could find no display.
 class VirtualDisplay {
 public:
     explicit VirtualDisplay(const char* size = "1024x768x24") {
@@ -86,8 +89,8 @@ public:
         if (::pipe(fds) != 0) return;
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.push_back(*e);
-        pid_ = SpawnProgram({"Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp"}, env, false,
-                            fds[1], 3);
+        pid_ = SpawnProgram({"Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp", "-noreset"}, env,
+                            false, fds[1], 3);
         ::close(fds[1]);
         std::string number;
         char c;
