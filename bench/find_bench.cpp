@@ -6,12 +6,17 @@
 //   - Load all (no anchor; goal under 30 ms), and the first word find after a save.
 // Figures are processor time (this process for the finds, the child for the anchors).
 // "profile COUNT [saves]" runs only the rare-phrase find, 300 times (each after a save), for a
-// profiler.
+// profiler. "first COUNT [ROUNDS]" times only the first find after the open, each round in a
+// fresh child process (as when the program has just started), interleaved with grep.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench/benchutil.h"
 #include "bench/quirlgen.h"
@@ -158,9 +163,78 @@ void Measure(int count) {
     SetEditorLink(nullptr);
 }
 
+// The first word find after opening `dataFile`, in a child process of its own: its processor
+// time in seconds and its minor page faults; false when the child failed.
+bool FirstFindInChild(const std::string& dataFile, double& seconds, long& faults, std::size_t& found) {
+    struct Result {
+        double cpu;
+        long faults;
+        std::size_t found;
+    } result{};
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        ::close(fds[0]);
+        MemoryEditor editor;
+        SetEditorLink(&editor);
+        if (OpenDataFile(dataFile) != 0) ::_exit(1);
+        Settings.ExpertMode = 1;
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const double c = bench::ProcessCpuSeconds();
+        result.found = FindWords(bench::RarePhrase);
+        result.cpu = bench::ProcessCpuSeconds() - c;
+        getrusage(RUSAGE_SELF, &after);
+        result.faults = after.ru_minflt - before.ru_minflt;
+        const bool written = ::write(fds[1], &result, sizeof result) == sizeof result;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    const bool got = ::read(fds[0], &result, sizeof result) == sizeof result;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    seconds = result.cpu;
+    faults = result.faults;
+    found = result.found;
+    return true;
+}
+
+void MeasureFirst(int count, int rounds) {
+    bench::TempDir dir("quirls-find-first");
+    const std::string dataFile = dir / "QUIRLS.DAT", textFile = dir / "texts.txt";
+    bench::GenerateDataFile(dataFile, textFile, count, 1);
+    std::printf("== %d quirls (%.1f MB data file), %d rounds\n", count, std::filesystem::file_size(dataFile) / 1e6,
+                rounds);
+    const bool haveGrep = bench::HaveProgram("grep");
+    bench::Timed first, grep;
+    long faults = 0;
+    std::size_t found = 0;
+    long grepCount = 0;
+    for (int i = 0; i < rounds; ++i) {
+        double seconds = 0;
+        if (!FirstFindInChild(dataFile, seconds, faults, found)) {
+            std::printf("the child failed\n");
+            std::exit(1);
+        }
+        first.cpu.Add(seconds);
+        if (haveGrep) grepCount = Grep(bench::RarePhrase, textFile, grep);
+    }
+    bench::ReportPair("first word find after the open (fresh process)", first.cpu, "grep -c -w", grep.cpu,
+                      std::to_string(found) + " found, " + std::to_string(grepCount) + " lines; " +
+                          std::to_string(faults) + " minor faults");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "first") {
+        MeasureFirst(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 15);
+        return 0;
+    }
     if (argc > 2 && std::string(argv[1]) == "profile") {
         bench::TempDir dir("quirls-find-profile");
         bench::GenerateDataFile(dir / "QUIRLS.DAT", "", std::atoi(argv[2]));
