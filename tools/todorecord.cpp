@@ -81,7 +81,7 @@ std::vector<ToDoEntry> LoadToDoList(bool& foreignBlock) {
     if (ReadBlockHeader(position).BlockType != BlockTypeToDo) {
         // Reading another owner's block as the list, and freeing it at the next save, would
         // damage what that block holds.
-        ReportWarning("File corrupted: TODO");
+        ReportWarning("File corrupted: TDPOS");
         foreignBlock = true;
         return entries;
     }

@@ -62,7 +62,7 @@ std::vector<ToDoEntry> DecodeToDoEntries(const std::uint8_t* data, std::size_t u
 
 // Reads the list at ToDoPos: empty when ToDoPos is 0; the entries that survive, packed from
 // the front. A layout byte above 2 is fatal "V.Bad". A ToDoPos that names a block of
-// another type (a damaged header) gives the warning "File corrupted: TODO" and an empty
+// another type (a damaged header) gives the warning "File corrupted: TDPOS" and an empty
 // list, and `foreignBlock` is set so that the next save leaves that block to its owner.
 std::vector<ToDoEntry> LoadToDoList(bool& foreignBlock);
 std::vector<ToDoEntry> LoadToDoList();

@@ -162,7 +162,7 @@ TEST_F(ToDoRecordTest, AHeaderNamingAnotherOwnersBlockIsNotReadNorFreed) {
     bool foreign = false;
     EXPECT_TRUE(LoadToDoList(foreign).empty());
     EXPECT_TRUE(foreign);
-    ASSERT_EQ(Warnings(), std::vector<std::string>{"File corrupted: TODO"});
+    ASSERT_EQ(Warnings(), std::vector<std::string>{"File corrupted: TDPOS"});
     SaveToDoList({ToDoItem("new")}, foreign);
     EXPECT_EQ(ReadBlockHeader(settings).BlockType, BlockTypeSettings);
     EXPECT_EQ(LoadToDoList().size(), 1u);
