@@ -7,7 +7,9 @@
 // Figures are processor time (this process for the finds, the child for the anchors).
 // "profile COUNT [saves]" runs only the rare-phrase find, 300 times (each after a save), for a
 // profiler. "first COUNT [ROUNDS]" times only the first find after the open, each round in a
-// fresh child process (as when the program has just started), interleaved with grep.
+// fresh child process (as when the program has just started), interleaved with grep: once
+// when the program read the list ahead while it waited for the user (the main loop's slices,
+// timed apart), and once straight after the open, as for a find typed ahead of the start.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include "notes/editorlink.h"
 #include "notes/find.h"
 #include "notes/group.h"
+#include "notes/listahead.h"
 #include "platform/clock.h"
 
 using namespace quirls;
@@ -163,14 +166,16 @@ void Measure(int count) {
     SetEditorLink(nullptr);
 }
 
-// The first word find after opening `dataFile`, in a child process of its own: its processor
-// time in seconds and its minor page faults; false when the child failed.
-bool FirstFindInChild(const std::string& dataFile, double& seconds, long& faults, std::size_t& found) {
-    struct Result {
-        double cpu;
-        long faults;
-        std::size_t found;
-    } result{};
+// The first word find after opening `dataFile`, in a child process of its own, after the
+// list was read ahead when `readAhead`: the processor time of the reading ahead and of the
+// find in seconds, the find's minor page faults; false when the child failed.
+struct FirstFind {
+    double aheadCpu = 0;
+    double cpu = 0;
+    long faults = 0;
+    std::size_t found = 0;
+};
+bool FirstFindInChild(const std::string& dataFile, bool readAhead, FirstFind& result) {
     int fds[2];
     if (::pipe(fds) != 0) return false;
     const pid_t pid = ::fork();
@@ -181,14 +186,21 @@ bool FirstFindInChild(const std::string& dataFile, double& seconds, long& faults
         SetEditorLink(&editor);
         if (OpenDataFile(dataFile) != 0) ::_exit(1);
         Settings.ExpertMode = 1;
+        FirstFind r;
+        if (readAhead) {
+            const double a = bench::ProcessCpuSeconds();
+            while (ReadListAhead(1024)) {
+            }
+            r.aheadCpu = bench::ProcessCpuSeconds() - a;
+        }
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
         const double c = bench::ProcessCpuSeconds();
-        result.found = FindWords(bench::RarePhrase);
-        result.cpu = bench::ProcessCpuSeconds() - c;
+        r.found = FindWords(bench::RarePhrase);
+        r.cpu = bench::ProcessCpuSeconds() - c;
         getrusage(RUSAGE_SELF, &after);
-        result.faults = after.ru_minflt - before.ru_minflt;
-        const bool written = ::write(fds[1], &result, sizeof result) == sizeof result;
+        r.faults = after.ru_minflt - before.ru_minflt;
+        const bool written = ::write(fds[1], &r, sizeof r) == sizeof r;
         ::_exit(written ? 0 : 1);
     }
     ::close(fds[1]);
@@ -196,11 +208,7 @@ bool FirstFindInChild(const std::string& dataFile, double& seconds, long& faults
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    seconds = result.cpu;
-    faults = result.faults;
-    found = result.found;
-    return true;
+    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void MeasureFirst(int count, int rounds) {
@@ -210,22 +218,27 @@ void MeasureFirst(int count, int rounds) {
     std::printf("== %d quirls (%.1f MB data file), %d rounds\n", count, std::filesystem::file_size(dataFile) / 1e6,
                 rounds);
     const bool haveGrep = bench::HaveProgram("grep");
-    bench::Timed first, grep;
-    long faults = 0;
-    std::size_t found = 0;
+    bench::Timed afterAhead, ahead, straight, grep;
+    FirstFind withAhead, without;
     long grepCount = 0;
     for (int i = 0; i < rounds; ++i) {
-        double seconds = 0;
-        if (!FirstFindInChild(dataFile, seconds, faults, found)) {
+        if (!FirstFindInChild(dataFile, true, withAhead) || !FirstFindInChild(dataFile, false, without)) {
             std::printf("the child failed\n");
             std::exit(1);
         }
-        first.cpu.Add(seconds);
+        ahead.cpu.Add(withAhead.aheadCpu);
+        afterAhead.cpu.Add(withAhead.cpu);
+        straight.cpu.Add(without.cpu);
         if (haveGrep) grepCount = Grep(bench::RarePhrase, textFile, grep);
     }
-    bench::ReportPair("first word find after the open (fresh process)", first.cpu, "grep -c -w", grep.cpu,
-                      std::to_string(found) + " found, " + std::to_string(grepCount) + " lines; " +
-                          std::to_string(faults) + " minor faults");
+    bench::ReportPair("first word find after the open, list read ahead (fresh process)", afterAhead.cpu,
+                      "grep -c -w", grep.cpu,
+                      std::to_string(withAhead.found) + " found, " + std::to_string(grepCount) + " lines; " +
+                          std::to_string(withAhead.faults) + " minor faults");
+    bench::ReportPair("  the reading ahead while idle before it", ahead.cpu, "grep -c -w", grep.cpu, "");
+    bench::ReportPair("first word find straight after the open (fresh process)", straight.cpu, "grep -c -w",
+                      grep.cpu,
+                      std::to_string(without.found) + " found; " + std::to_string(without.faults) + " minor faults");
 }
 
 }  // namespace

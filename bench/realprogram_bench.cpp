@@ -3,6 +3,9 @@
 //   import of N quirls (Group > Import)      sqlite3: the same rows in one transaction
 //   export of the group (Group > Export)     sqlite3: the rows written to a text file
 //   word find, rare phrase and common word   LC_ALL=C grep -c -w -i over the same texts
+//   the program started again on the file    the same grep: its processor time from the start
+//     it wrote, and its first finds            until idle (the quirl list read ahead meanwhile),
+//                                              then the first word and date-range finds
 //   date-range find (created in the 2000s)   sqlite3: a full-scan count of the same dates
 //   Load all (Ctrl-F3)                       sqlite3: every row id read back
 //   F4 on an old quirl                       sqlite3: one row deleted
@@ -17,7 +20,7 @@
 // (user + system of the child). After every measured operation the data file, flushed by the
 // program, must pass the independent layout check. A missing anchor is reported and skipped.
 // Also printed: the data file's size after the import and the program's peak resident size
-// (VmHWM) at the end of each round.
+// (VmHWM) before the restart and at the end of each round.
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -28,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -137,6 +141,8 @@ struct Results {
     Figures exportCpu, exportWall, exportSqlite;
     Figures rareCpu, rareGrep, commonCpu, commonGrep;
     Figures rareFirstCpu;   // the first find after the import
+    Figures startCpu;       // the program started on the file it wrote: from the start to idle
+    Figures rareStartCpu, datesStartCpu;   // its first finds
     Figures datesCpu, datesSqlite;
     Figures allCpu, allSqlite;
     Figures f4Cpu, f4Sqlite;
@@ -153,42 +159,42 @@ class Round {
 public:
     Round(int count, Results& results, bool haveSqlite, bool haveGrep, const std::string& dir)
         : count_(count), r_(results), sqlite_(haveSqlite), grep_(haveGrep), dir_(dir),
-          s_(Program("shell/quirls")) {}
+          s_(std::make_unique<TmuxSession>(Program("shell/quirls"))), dataHome_(s_->DataHome()) {}
 
     bool Run() {
-        if (!s_.WaitForText("Alt+letter=Menu", 20000)) return Fail("the main screen did not show");
-        pid_ = s_.ProgramPid();
-        fs::copy_file(dir_ + "/in.txt", s_.Home() + "/in.txt");
+        if (!s_->WaitForText("Alt+letter=Menu", 20000)) return Fail("the main screen did not show");
+        pid_ = s_->ProgramPid();
+        fs::copy_file(dir_ + "/in.txt", s_->Home() + "/in.txt");
         const int group = std::min(count_, 65535);
         const std::string full = "New/" + std::to_string(group);
 
         // Import.
-        s_.SendKeys("M-g");
-        if (!s_.WaitForText("Import group from text file")) return Fail("no Group menu");
-        s_.SendKeys("i");
-        if (!s_.WaitForText("(Wild cards accepted)")) return Fail("no import dialog");
-        s_.SendKeys("C-y");
-        s_.SendText("in.txt");
-        s_.SendKeys("Enter");   // to OK
-        if (!Measure([&] { s_.SendKeys("Enter"); }, [&] { return StatusIs(full); }, r_.importCpu, &r_.importWall, 600000))
+        s_->SendKeys("M-g");
+        if (!s_->WaitForText("Import group from text file")) return Fail("no Group menu");
+        s_->SendKeys("i");
+        if (!s_->WaitForText("(Wild cards accepted)")) return Fail("no import dialog");
+        s_->SendKeys("C-y");
+        s_->SendText("in.txt");
+        s_->SendKeys("Enter");   // to OK
+        if (!Measure([&] { s_->SendKeys("Enter"); }, [&] { return StatusIs(full); }, r_.importCpu, &r_.importWall, 600000))
             return Fail("the import did not end");
         Check("import");
-        r_.dataFileMb = fs::file_size(s_.DataHome() + "/quirls/QUIRLS.DAT") / 1e6;
+        r_.dataFileMb = fs::file_size(dataHome_ + "/quirls/QUIRLS.DAT") / 1e6;
         if (sqlite_) {
             fs::remove(dir_ + "/q.db");
             RunAnchor({"sqlite3", dir_ + "/q.db"}, r_.importSqlite, nullptr, dir_ + "/insert.sql");
         }
 
         // Export.
-        const std::string out = s_.Home() + "/out.txt";
-        s_.SendKeys("M-g");
-        if (!s_.WaitForText("Export group to text file")) return Fail("no Group menu");
-        s_.SendKeys("e");
-        if (!s_.WaitForText("Export Group to text file:")) return Fail("no export dialog");
-        s_.SendKeys("C-y");
-        s_.SendText("out.txt");
-        s_.SendKeys("Enter");   // to OK
-        if (!Measure([&] { s_.SendKeys("Enter"); }, [&] { return StatusIs(full) && Separators(out) == group; },
+        const std::string out = s_->Home() + "/out.txt";
+        s_->SendKeys("M-g");
+        if (!s_->WaitForText("Export group to text file")) return Fail("no Group menu");
+        s_->SendKeys("e");
+        if (!s_->WaitForText("Export Group to text file:")) return Fail("no export dialog");
+        s_->SendKeys("C-y");
+        s_->SendText("out.txt");
+        s_->SendKeys("Enter");   // to OK
+        if (!Measure([&] { s_->SendKeys("Enter"); }, [&] { return StatusIs(full) && Separators(out) == group; },
                      r_.exportCpu, &r_.exportWall, 600000))
             return Fail("the export did not end");
         Check("export");
@@ -203,7 +209,7 @@ public:
             if (grep_) r_.rareLines = Grep(RarePhrase, r_.rareGrep);
             if (!Find(CommonWord, r_.commonCpu)) return Fail("the common find did not end");
             if (grep_) r_.commonLines = Grep(CommonWord, r_.commonGrep);
-            if (!FindDates()) return Fail("the date-range find did not end");
+            if (!FindDates(r_.datesCpu)) return Fail("the date-range find did not end");
             r_.datesFound = r_.lastFound;
             if (sqlite_) {
                 r_.datesCounted.clear();
@@ -213,17 +219,25 @@ public:
             if (sqlite_) RunAnchor({"sqlite3", dir_ + "/q.db", "select rowid from q;"}, r_.allSqlite);
         }
 
+        // The program started anew on the file it wrote, as a user starts it: from the start
+        // to idle (the list read ahead while it waits), then its first finds.
+        if (!Restart()) return Fail("the program did not start again");
+        if (!Find(RarePhrase, r_.rareStartCpu)) return Fail("the rare find after the start did not end");
+        if (grep_) Grep(RarePhrase, r_.rareGrep);
+        if (!FindDates(r_.datesStartCpu)) return Fail("the date-range find after the start did not end");
+        if (!LoadAll(r_.allCpu)) return Fail("Load all did not end");
+
         // F4 on the last member of Load all (the oldest quirl the group holds).
         for (int i = 0; i < 3; ++i) {
-            s_.SendKeys("M-Space");   // the New record; the member before it is the last
-            if (!s_.WaitUntil([&] { return StatusIs("New/"); })) return Fail("no New record");
-            s_.SendKeys("KP-");
-            if (!s_.WaitUntil([&] { return s_.Line(2).find(std::to_string(group - i) + "/" + std::to_string(group - i)) != std::string::npos; }))
+            s_->SendKeys("M-Space");   // the New record; the member before it is the last
+            if (!s_->WaitUntil([&] { return StatusIs("New/"); })) return Fail("no New record");
+            s_->SendKeys("KP-");
+            if (!s_->WaitUntil([&] { return s_->Line(2).find(std::to_string(group - i) + "/" + std::to_string(group - i)) != std::string::npos; }))
                 return Fail("KP- did not reach the last member");
-            s_.SendKeys("F4");
-            if (!s_.WaitForText("Delete this quirl:")) return Fail("no delete question");
+            s_->SendKeys("F4");
+            if (!s_->WaitForText("Delete this quirl:")) return Fail("no delete question");
             const std::string left = "New/" + std::to_string(group - i - 1);
-            if (!Measure([&] { s_.SendKeys("Enter"); }, [&] { return StatusIs(left); }, r_.f4Cpu, nullptr, 20000))
+            if (!Measure([&] { s_->SendKeys("Enter"); }, [&] { return StatusIs(left); }, r_.f4Cpu, nullptr, 20000))
                 return Fail("F4 did not end");
             Check("F4");
             if (sqlite_) RunAnchor({"sqlite3", dir_ + "/q.db", "delete from q where rowid=" + std::to_string(i + 1) + ";"}, r_.f4Sqlite);
@@ -258,11 +272,11 @@ public:
 
 private:
     bool Fail(const std::string& why) {
-        std::printf("round failed: %s\n%s\n", why.c_str(), s_.Text().c_str());
+        std::printf("round failed: %s\n%s\n", why.c_str(), s_->Text().c_str());
         return false;
     }
 
-    bool StatusIs(const std::string& text) { return s_.Line(2).find(text) != std::string::npos; }
+    bool StatusIs(const std::string& text) { return s_->Line(2).find(text) != std::string::npos; }
 
     int Separators(const std::string& path) {
         std::string bytes = ReadFile(path);
@@ -280,7 +294,7 @@ private:
         const auto start = std::chrono::steady_clock::now();
         send();
         double seen = -1;
-        bool ok = s_.WaitUntil([&] {
+        bool ok = s_->WaitUntil([&] {
             if (!done()) return false;
             if (seen < 0) seen = quirls::bench::SecondsSince(start);
             return true;
@@ -302,34 +316,53 @@ private:
     }
 
     bool Find(const std::string& words, Figures& cpu) {
-        s_.SendKeys("F3");
-        if (!s_.WaitForText("Find words:")) return false;
-        s_.SendText(words);
-        if (!s_.WaitForText(words)) return false;
-        s_.SendKeys("Enter");   // to OK
-        if (!Measure([&] { s_.SendKeys("Enter"); }, [&] { return s_.Text().find("matching quirl") != std::string::npos; },
+        s_->SendKeys("F3");
+        if (!s_->WaitForText("Find words:")) return false;
+        s_->SendText(words);
+        if (!s_->WaitForText(words)) return false;
+        s_->SendKeys("Enter");   // to OK
+        if (!Measure([&] { s_->SendKeys("Enter"); }, [&] { return s_->Text().find("matching quirl") != std::string::npos; },
                      cpu, nullptr, 60000))
             return false;
         return CloseFound();
     }
 
     // Find > Find by Date range, created in the 2000s.
-    bool FindDates() {
-        s_.SendKeys("M-f");
-        if (!s_.WaitForText("Find by Date range")) return false;
-        s_.SendKeys("d");
-        if (!s_.WaitForText("Find quirls by dates")) return false;
-        s_.SendKeys("C-y");
-        s_.SendText(DateFrom);
-        s_.SendKeys("Tab");
-        s_.SendKeys("C-y");
-        s_.SendText(DateTo);
-        if (!s_.WaitForText(std::string(DateFrom) + "  and  " + DateTo)) return false;
-        s_.SendKeys("Enter");   // to OK
-        if (!Measure([&] { s_.SendKeys("Enter"); }, [&] { return s_.Text().find("matching quirl") != std::string::npos; },
-                     r_.datesCpu, nullptr, 60000))
+    bool FindDates(Figures& cpu) {
+        s_->SendKeys("M-f");
+        if (!s_->WaitForText("Find by Date range")) return false;
+        s_->SendKeys("d");
+        if (!s_->WaitForText("Find quirls by dates")) return false;
+        s_->SendKeys("C-y");
+        s_->SendText(DateFrom);
+        s_->SendKeys("Tab");
+        s_->SendKeys("C-y");
+        s_->SendText(DateTo);
+        if (!s_->WaitForText(std::string(DateFrom) + "  and  " + DateTo)) return false;
+        s_->SendKeys("Enter");   // to OK
+        if (!Measure([&] { s_->SendKeys("Enter"); }, [&] { return s_->Text().find("matching quirl") != std::string::npos; },
+                     cpu, nullptr, 60000))
             return false;
         return CloseFound();
+    }
+
+    // Leaves the program and starts it again on the same data file; its processor time from
+    // the start until it is idle.
+    bool Restart() {
+        r_.peakMb.push_back(PeakKb() / 1024.0);
+        s_->SendKeys("M-x");
+        if (!s_->WaitForText("Exit Quirls")) return false;
+        s_->SendKeys("Enter");
+        if (!s_->WaitForExit(60000)) return false;
+        quirls::screentest::SessionOptions options;
+        options.env = {{"XDG_DATA_HOME", dataHome_}};
+        ended_ = std::move(s_);
+        s_ = std::make_unique<TmuxSession>(Program("shell/quirls"), options);
+        if (!s_->WaitForText("Alt+letter=Menu", 20000)) return false;
+        pid_ = s_->ProgramPid();
+        Idle();
+        r_.startCpu.Add(CpuSeconds(pid_));
+        return true;
     }
 
     // The program's peak resident size so far, in KB.
@@ -342,7 +375,7 @@ private:
     }
 
     bool LoadAll(Figures& cpu) {
-        if (!Measure([&] { s_.SendKeys("C-F3"); }, [&] { return s_.Text().find("matching quirl") != std::string::npos; },
+        if (!Measure([&] { s_->SendKeys("C-F3"); }, [&] { return s_->Text().find("matching quirl") != std::string::npos; },
                      cpu, nullptr, 60000))
             return false;
         return CloseFound();
@@ -350,24 +383,24 @@ private:
 
     // Reads the "Found N matching quirls." line, closes it.
     bool CloseFound() {
-        std::string text = s_.Text();
+        std::string text = s_->Text();
         std::size_t at = text.find("Found ");
         r_.lastFound = at == std::string::npos ? "" : text.substr(at + 6, text.find(' ', at + 6) - at - 6);
-        s_.SendKeys("Enter");
-        return s_.WaitUntil([&] { return s_.Text().find("matching quirl") == std::string::npos; });
+        s_->SendKeys("Enter");
+        return s_->WaitUntil([&] { return s_->Text().find("matching quirl") == std::string::npos; });
     }
 
     int FoundCount() { return std::atoi(r_.lastFound.c_str()); }
 
     bool DeleteAll(int members, Figures& cpu, Figures* wall) {
-        s_.SendKeys("M-g");
-        if (!s_.WaitForText("Delete all quirls in group")) return false;
-        s_.SendKeys("d");
-        if (!s_.WaitForText("This will physically DELETE " + std::to_string(members) + " Quirls!")) return false;
-        s_.SendKeys("Space");   // "Confirm each delete" off
-        s_.SendKeys("Enter");   // to OK
-        return Measure([&] { s_.SendKeys("Enter"); },
-                       [&] { return s_.Text().find("physically") == std::string::npos && s_.Line(2).find('/') == std::string::npos; },
+        s_->SendKeys("M-g");
+        if (!s_->WaitForText("Delete all quirls in group")) return false;
+        s_->SendKeys("d");
+        if (!s_->WaitForText("This will physically DELETE " + std::to_string(members) + " Quirls!")) return false;
+        s_->SendKeys("Space");   // "Confirm each delete" off
+        s_->SendKeys("Enter");   // to OK
+        return Measure([&] { s_->SendKeys("Enter"); },
+                       [&] { return s_->Text().find("physically") == std::string::npos && s_->Line(2).find('/') == std::string::npos; },
                        cpu, wall, 600000);
     }
 
@@ -378,7 +411,7 @@ private:
     }
 
     void Check(const char* after) {
-        std::string bytes = ReadFile(s_.DataHome() + "/quirls/QUIRLS.DAT");
+        std::string bytes = ReadFile(dataHome_ + "/quirls/QUIRLS.DAT");
         auto report = quirls::testing::CheckLayout(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), true);
         ++r_.layoutChecks;
         if (!report.problems.empty()) {
@@ -391,7 +424,9 @@ private:
     Results& r_;
     bool sqlite_, grep_;
     std::string dir_;
-    TmuxSession s_;
+    std::unique_ptr<TmuxSession> s_;
+    std::unique_ptr<TmuxSession> ended_;   // the session before the restart, which holds the files
+    std::string dataHome_;                 // where the data file is
     int pid_ = -1;
 };
 
@@ -450,6 +485,10 @@ int main(int argc, char** argv) {
         Line("export of " + std::to_string(group), r.exportCpu, "sqlite3 .once", r.exportSqlite, group, &r.exportWall);
         Line("word find \"" + std::string(RarePhrase) + "\", first after the import", r.rareFirstCpu, "grep -c -w",
              r.rareGrep);
+        Line("start on the file, to idle (list read ahead)", r.startCpu, "grep -c -w", r.rareGrep);
+        Line("word find \"" + std::string(RarePhrase) + "\", first after the start", r.rareStartCpu, "grep -c -w",
+             r.rareGrep);
+        Line("date-range find, first after the start", r.datesStartCpu, "sqlite3 count", r.datesSqlite);
         Line("word find \"" + std::string(RarePhrase) + "\", later ones", r.rareCpu, "grep -c -w", r.rareGrep);
         Line("word find \"" + std::string(CommonWord) + "\"", r.commonCpu, "grep -c -w", r.commonGrep);
         Line("date-range find (created 2000-2009)", r.datesCpu, "sqlite3 count", r.datesSqlite);
@@ -462,7 +501,7 @@ int main(int argc, char** argv) {
                     r.commonLines, r.datesFound.c_str(), r.datesCounted.empty() ? "-\n" : r.datesCounted.c_str());
         std::printf("data file after the import %.1f MB; peak resident size", r.dataFileMb);
         for (double mb : r.peakMb) std::printf(" %.1f", mb);
-        std::printf(" MB (one a round)\nlayout check: %d of %d data files with problems\n", r.layoutProblems,
+        std::printf(" MB (each round: before the restart, at the end)\nlayout check: %d of %d data files with problems\n", r.layoutProblems,
                     r.layoutChecks);
     }
     return 0;

@@ -43,6 +43,7 @@ void WriteOrFatal(std::int64_t position, const void* data, std::size_t count, co
                   std::size_t moreCount = 0) {
     if (count + moreCount == 0) return;
     Data.Unsynced = true;
+    ++Data.Writes;
     long n = WriteFileAt(Data.File, position, data, count, more, moreCount);
     if (n < 0 || static_cast<std::size_t>(n) != count + moreCount) {
         if (changeDepth > 0 && LastWriteFoundNoRoom()) throw DataFileFull();
@@ -570,7 +571,10 @@ bool ChangeDataFile(const std::function<void()>& change) {
         allocations.resize(taken);
         if (changeDepth == 0) allocations.clear();
         Data.CachePos = -1;
-        if (FileSize(Data.File) > size) TruncateFile(Data.File, size);
+        if (FileSize(Data.File) > size) {
+            ++Data.Writes;
+            TruncateFile(Data.File, size);
+        }
         return false;
     } catch (...) {
         --changeDepth;

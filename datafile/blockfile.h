@@ -146,6 +146,9 @@ struct DataFile {
     // Counts the opens, so that what is kept in memory of a file's contents knows whether
     // the file open now is the one it was read from.
     std::uint32_t OpenCount = 0;
+    // Counts the writes, so that work spread over many turns of the main loop knows whether
+    // the file changed under it.
+    std::uint32_t Writes = 0;
 
     // The one-entry header cache: position (-1 when empty) and the header read there.
     std::int32_t CachePos = -1;
@@ -180,21 +183,32 @@ extern DataFile Data;
 // "File corrupted: USED".
 // They run for every block a scan meets, so they are inline; the reports are not.
 [[noreturn]] void ReportBlockDamage(const char* text);
+// What the checks find wrong, as the fatal text, or null when all is sound: for work done
+// ahead of need, which skips what it cannot use and leaves the report to the read that must.
+inline const char* BlockHeaderDamage(const BlockHeader& header, std::int32_t position) {
+    if (header.Signature2 != BlockSignature || header.Signature1 != BlockSignature) [[unlikely]]
+        return "File corrupted: BADSIG";
+    if (header.FID != position) [[unlikely]] return "File corrupted: BADFID";
+    return nullptr;
+}
+inline constexpr std::size_t AnyUsed = static_cast<std::size_t>(-1);   // no buffer to fit
+inline const char* BlockUsedDamage(const BlockHeader& header, std::int32_t position, std::int64_t fileSize,
+                                   std::size_t limit = AnyUsed) {
+    if (header.Used < 0 || header.Capacity < 0 || header.Used > header.Capacity ||
+        static_cast<std::int64_t>(position) + BlockHeaderSize + header.Used > fileSize ||
+        static_cast<std::size_t>(header.Used) > limit) [[unlikely]]
+        return "File corrupted: USED";
+    return nullptr;
+}
 inline void CheckBlockPosition(std::int32_t position) {
     if (position < 0) [[unlikely]] ReportBlockDamage("File corrupted: FIDNEG");
 }
 inline void CheckBlockHeader(const BlockHeader& header, std::int32_t position) {
-    if (header.Signature2 != BlockSignature || header.Signature1 != BlockSignature) [[unlikely]]
-        ReportBlockDamage("File corrupted: BADSIG");
-    if (header.FID != position) [[unlikely]] ReportBlockDamage("File corrupted: BADFID");
+    if (const char* damage = BlockHeaderDamage(header, position)) [[unlikely]] ReportBlockDamage(damage);
 }
-inline constexpr std::size_t AnyUsed = static_cast<std::size_t>(-1);   // no buffer to fit
 inline void CheckBlockUsed(const BlockHeader& header, std::int32_t position, std::int64_t fileSize,
                            std::size_t limit = AnyUsed) {
-    if (header.Used < 0 || header.Capacity < 0 || header.Used > header.Capacity ||
-        static_cast<std::int64_t>(position) + BlockHeaderSize + header.Used > fileSize ||
-        static_cast<std::size_t>(header.Used) > limit) [[unlikely]]
-        ReportBlockDamage("File corrupted: USED");
+    if (const char* damage = BlockUsedDamage(header, position, fileSize, limit)) [[unlikely]] ReportBlockDamage(damage);
 }
 
 // Checks and returns the block header at a position (through the cache).

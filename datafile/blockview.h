@@ -42,6 +42,20 @@ public:
         return true;
     }
 
+    // As Block, but a block the checks would refuse is not there either, and nothing is
+    // reported: for work done ahead of need.
+    bool SoundBlock(std::int32_t position, std::span<const std::uint8_t>& bytes,
+                    std::size_t limit = AnyUsed) const {
+        if (position < 0 || !map_.Covers(position, BlockHeaderSize)) return false;
+        const std::uint8_t* at = map_.Data() + position;
+        const BlockHeader header = BlockHeader::Decode(at);
+        if (BlockHeaderDamage(header, position) || BlockUsedDamage(header, position, map_.Size(), limit) ||
+            (header.Used > 0 && !map_.Covers(static_cast<std::int64_t>(position) + BlockHeaderSize, header.Used)))
+            return false;
+        bytes = {at + BlockHeaderSize, static_cast<std::size_t>(header.Used)};
+        return true;
+    }
+
     // The header of the block at `position`, checked as ReadBlockHeader checks it; false
     // when it lies outside the view.
     bool Header(std::int32_t position, BlockHeader& header) const {

@@ -292,8 +292,7 @@ public:
             words = StoredWords{bytes.data(), 0, 0};
             return true;
         }
-        const std::size_t count = std::min({static_cast<std::size_t>(GetU16(bytes.data())),
-                                            static_cast<std::size_t>(MaxIndexedWords), (bytes.size() - 2) / 2});
+        const std::size_t count = StoredWordCount(bytes);
         words = StoredWords{bytes.data() + 2, count, view_.ReadableFrom(bytes.data() + 2)};
         if (entry_ && entry_->IndexPos == position) map.KeepWords(*entry_, bytes.data() + 2, count);
         return true;

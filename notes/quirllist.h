@@ -81,6 +81,8 @@ public:
         if (walking_) walk_.push_back(QuirlListEntry::Of(position, record));
     }
     void EndWalk();
+    // True between StartWalk and EndWalk, while no change has spoilt the walk.
+    bool Walking() const { return walking_; }
 
     // A new quirl at the head of the list, with the hashes of the word list it was saved with.
     void AddedAtHead(std::int32_t position, const QuirlRecord& record, std::span<const std::uint16_t> words = {});

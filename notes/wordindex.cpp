@@ -73,10 +73,7 @@ std::vector<std::uint8_t> EncodeWordList(const WordList& list) {
 }
 
 void DecodeWordList(std::span<const std::uint8_t> bytes, WordList& list) {
-    list.WordCount = 0;
-    if (bytes.size() < 2) return;
-    std::size_t count = bytes[0] | (static_cast<std::size_t>(bytes[1]) << 8);
-    count = std::min({count, static_cast<std::size_t>(MaxIndexedWords), (bytes.size() - 2) / 2});
+    const std::size_t count = StoredWordCount(bytes);
     for (std::size_t i = 0; i < count; ++i)
         list.WordHashes[i] = static_cast<std::uint16_t>(bytes[2 + 2 * i] | (bytes[3 + 2 * i] << 8));
     list.WordCount = static_cast<std::uint16_t>(count);

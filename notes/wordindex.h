@@ -10,6 +10,7 @@
 // file is cut to what the buffer and the block hold.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +53,12 @@ std::vector<std::uint8_t> EncodeWordList(const WordList& list);
 // Reads the data bytes of a word list block. A count beyond MaxIndexedWords or beyond the
 // bytes present is cut to what is there, never read past.
 void DecodeWordList(std::span<const std::uint8_t> bytes, WordList& list);
+// How many hashes DecodeWordList takes from the block's data bytes; they follow the count.
+inline std::size_t StoredWordCount(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 2) return 0;
+    const std::size_t count = bytes[0] | (static_cast<std::size_t>(bytes[1]) << 8);
+    return std::min({count, static_cast<std::size_t>(MaxIndexedWords), (bytes.size() - 2) / 2});
+}
 
 // Writes `list` as a new block of type 3; returns its position.
 std::int32_t StoreWordList(const WordList& list);

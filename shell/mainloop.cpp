@@ -3,6 +3,7 @@
 #include "shell/mainloop.h"
 
 #include "datafile/settings.h"
+#include "notes/listahead.h"
 #include "platform/clock.h"
 #include "platform/keydecoder.h"
 #include "platform/mouse.h"
@@ -25,6 +26,9 @@ std::uint16_t EventsAtHide = 0;
 namespace {
 
 const KeyText kHandled = NoShortcut;   // the key nobody handles
+
+// Quirls read ahead in one turn of the main loop: well under a millisecond.
+constexpr std::size_t ListAheadSlice = 1024;
 
 bool IsTypingKey(unsigned char c) {
     return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -116,6 +120,11 @@ void MainLoopTurn() {
         EditorRefresh();
         // A button held with nothing to do must not keep the processor busy.
         if (heldOnly) GiveTimeSlice();
+    } else if (ListAheadPending()) {
+        // Nothing to do but read the quirl list ahead of the first search: a slice a turn,
+        // the screen shown first; the next turn looks at the input before the next slice.
+        Flush();
+        ReadListAhead(ListAheadSlice);
     } else {
         GiveTimeSlice();
     }

@@ -18,11 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "datafile/blockfile.h"
-#include "datafile/settings.h"
-#include "notes/editorlink.h"
-#include "notes/quirl.h"
 #include "tests/notes/layoutcheck.h"
+#include "tests/notes/madefile.h"
 #include "tests/screenlib/screentest.h"
 
 namespace quirls {
@@ -36,25 +33,12 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A data file of `count` quirls of a few lines each, in expert mode (no question for each
-// delete), made with the storage code itself.
+// A data file of `count` quirls of a few lines each, in expert mode.
 void MakeDataFile(const std::string& path, int count) {
-    std::filesystem::remove(path);
-    CreateDataFile(path);
-    ASSERT_EQ(OpenDataFile(path), 0);
-    Settings.ExpertMode = 1;
-    MemoryEditor editor;
-    SetEditorLink(&editor);
-    for (int i = 1; i <= count; ++i) {
-        editor.lines = {Text(("quirl number " + std::to_string(i)).c_str()), Text("a second line of words"),
-                        Text(std::string(static_cast<std::size_t>(i % 200), 'x').c_str())};
-        editor.SetChanged(true);
-        CurrentQuirlSettings.Init();
-        SaveNewQuirl();
-        if (i % 256 == 0) FlushDataFile();
-    }
-    CloseDataFile();
-    SetEditorLink(nullptr);
+    testing::MakeDataFile(path, count, [](int i) {
+        return std::vector<Text>{Text(("quirl number " + std::to_string(i)).c_str()), Text("a second line of words"),
+                                 Text(std::string(static_cast<std::size_t>(i % 200), 'x').c_str())};
+    });
 }
 
 // The write calls the process has made so far (every file and the terminal); -1 when gone.

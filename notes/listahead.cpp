@@ -1,0 +1,111 @@
+// Reading the list ahead: a walk from the head into the list map, or, when the map already
+// shows the list (a search at start-up walked it), filling in what that walk did not read.
+#include "notes/listahead.h"
+
+#include <span>
+
+#include "datafile/blockfile.h"
+#include "datafile/blockview.h"
+#include "notes/quirl.h"
+#include "notes/quirllist.h"
+#include "notes/wordindex.h"
+
+namespace quirls {
+
+namespace {
+
+struct ReadingAhead {
+    std::uint32_t openCount = 0;   // the opening it belongs to (0: none yet)
+    std::uint32_t writes = 0;      // Data.Writes when it started
+    bool done = true;
+    bool walking = false;          // walking the list, else filling the map's entries
+    std::int32_t next = 0;         // walking: the record to read next
+    std::int32_t steps = 0;
+    std::size_t index = 0;         // filling: the entry to look at next
+};
+
+ReadingAhead ahead;
+
+// Keeps in `entry` the word hashes and dates a search would read, from the view: false when
+// a block it names is not there, sound.
+bool KeepFromView(const BlockView& view, QuirlListMap& map, QuirlListEntry& entry) {
+    std::span<const std::uint8_t> bytes;
+    if (entry.IndexPos != 0 && entry.Words < 0) {
+        if (!view.SoundBlock(entry.IndexPos, bytes)) return false;
+        const std::size_t count = StoredWordCount(bytes);
+        map.KeepWords(entry, count > 0 ? bytes.data() + 2 : bytes.data(), count);
+    }
+    if (entry.QuirlSettingsPos > 0 && !entry.DatesKnown) {
+        if (!view.SoundBlock(entry.QuirlSettingsPos, bytes, QuirlSettings::Size)) return false;
+        QuirlSettings settings;
+        settings.DecodeFields(bytes);
+        QuirlListMap::KeepDates(entry, settings);
+    }
+    return true;
+}
+
+void Stop() {
+    ahead.done = true;
+    // A walk of ours that did not reach the end leaves no map.
+    if (ahead.walking && !TheQuirlList().ShowsTheList()) TheQuirlList().Clear();
+}
+
+void Start() {
+    ahead = ReadingAhead{};
+    ahead.openCount = Data.OpenCount;
+    ahead.writes = Data.Writes;
+    QuirlListMap& map = TheQuirlList();
+    if (map.ShowsTheList()) {
+        ahead.done = false;
+    } else if (Data.Header.FirstQuirl != 0) {
+        ahead.done = false;
+        ahead.walking = true;
+        ahead.next = Data.Header.FirstQuirl;
+        map.StartWalk();
+    }
+}
+
+bool Walk(const BlockView& view, QuirlListMap& map, std::size_t quirls) {
+    const std::int32_t limit = QuirlListStepLimit();
+    for (std::size_t n = 0; n < quirls; ++n) {
+        std::span<const std::uint8_t> bytes;
+        if (ahead.steps > limit || !view.SoundBlock(ahead.next, bytes, QuirlRecord::Size)) return false;
+        const QuirlRecord record = QuirlRecord::Decode(bytes);
+        map.Walked(ahead.next, record);
+        if (!KeepFromView(view, map, *map.LastWalked())) return false;
+        ++ahead.steps;
+        ahead.next = record.NextQuirl;
+        if (ahead.next == 0) {
+            map.EndWalk();
+            ahead.done = true;
+            return true;
+        }
+    }
+    return true;
+}
+
+bool Fill(const BlockView& view, QuirlListMap& map, std::size_t quirls) {
+    const std::size_t end = map.Entries().size();
+    for (std::size_t n = 0; n < quirls && ahead.index < end; ++n, ++ahead.index)
+        if (!KeepFromView(view, map, map.Entry(ahead.index))) return false;
+    if (ahead.index >= end) ahead.done = true;
+    return true;
+}
+
+}  // namespace
+
+bool ListAheadPending() { return Data.IsOpen && (ahead.openCount != Data.OpenCount || !ahead.done); }
+
+bool ReadListAhead(std::size_t quirls) {
+    if (!Data.IsOpen) return false;
+    if (ahead.openCount != Data.OpenCount) Start();
+    if (ahead.done) return false;
+    QuirlListMap& map = TheQuirlList();
+    // What was read so far holds only while nothing changed the file or walked the list.
+    const bool current = Data.Writes == ahead.writes && (ahead.walking ? map.Walking() : map.ShowsTheList());
+    const BlockView& view = BlockView::OfDataFile();
+    if (!current || !(ahead.walking ? Walk(view, map, quirls) : Fill(view, map, quirls))) Stop();
+    return !ahead.done;
+}
+
+}  // namespace quirls
