@@ -51,7 +51,10 @@ void Report(const char* what, std::vector<double> times, const char* note = "goa
 // the program or script is not there.
 double ReminderRunOnce(const fs::path& home, const std::string& quirls) {
     // A runtime directory of its own: the runs never meet the user's resident alarm.
-    std::string command = "env HOME=" + home.string() + " XDG_DATA_HOME=" + home.string() +
+    // script passes its input on to the program, and at the end of that input it types the
+    // end-of-file character, which would reach the splash as a key: its input is a pipe that
+    // stays open (a sleep holds it) for as long as the run can take.
+    std::string command = "{ sleep 5 & } | env HOME=" + home.string() + " XDG_DATA_HOME=" + home.string() +
                           " XDG_RUNTIME_DIR=" + home.string() + " LC_ALL=C.UTF-8 TERM=xterm COLUMNS=80 LINES=25 script -qec 'stty cols 80 rows 25; " +
                           quirls + " /R' /dev/null >/dev/null 2>&1";
     auto start = std::chrono::steady_clock::now();
