@@ -1,7 +1,9 @@
 // Opens an arbitrary byte string as a data file and works its quirls the way a user would:
-// every search over the quirl list, stepping through the group (loading bodies, settings and
-// titles), saving a changed member and a new quirl, deleting one, then a close. Fatal
-// errors become exceptions; the only failures are crashes, hangs and leaks.
+// the list read ahead as the idle program reads it (which must never stop with a fatal
+// error, and whose map must find what a walk of the file finds), every search over the
+// list, stepping through the group (loading bodies, settings and titles), saving a changed
+// member and a new quirl, deleting one, then a close. Fatal errors become exceptions; the
+// only failures are crashes, hangs and leaks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/fuzz/datafilefuzz.h"
 #include "datafile/blockfile.h"
@@ -16,7 +19,9 @@
 #include "notes/editorlink.h"
 #include "notes/find.h"
 #include "notes/group.h"
+#include "notes/listahead.h"
 #include "notes/quirl.h"
+#include "notes/quirllist.h"
 #include "platform/report.h"
 
 namespace {
@@ -35,10 +40,38 @@ public:
     bool Prepare() override { return true; }
 };
 
+std::vector<std::int32_t> Members() {
+    std::vector<std::int32_t> members;
+    quirls::Group& group = quirls::TheGroup();
+    for (std::uint16_t i = 1; i <= group.MemberCount(); ++i) members.push_back(group.Member(i).Position);
+    return members;
+}
+
+// Reads the list ahead; when that read it whole, the word find over what it kept must find
+// what the find walking the file finds.
+void ReadAheadAndCompare() {
+    using namespace quirls;
+    try {
+        while (ReadListAhead(64)) {
+        }
+    } catch (const fuzzing::Stop&) {
+        std::abort();   // reading ahead never reports
+    }
+    if (!TheQuirlList().ShowsTheList()) return;
+    GivenWords kept("the and a or 1");
+    RunFind(kept);
+    const std::vector<std::int32_t> found = Members();
+    TheQuirlList().Clear();
+    GivenWords walked("the and a or 1");
+    RunFind(walked);
+    if (Members() != found) std::abort();
+}
+
 void WorkTheFile() {
     using namespace quirls;
     Settings.ExpertMode = 1;
     Settings.NoReminderPrompt = 1;
+    ReadAheadAndCompare();
     GivenWords words("the and a or 1");
     RunFind(words);
     GivenDates dates;
