@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/files.h"
 #include "platform/mouse.h"
@@ -38,6 +39,27 @@ bool IsOneOf(const KeyText& key, std::initializer_list<const KeyText*> keys) {
     for (const KeyText* k : keys)
         if (key == *k) return true;
     return false;
+}
+
+// The input loop of a field edited by single keys and clicks: `clicked` runs for a click
+// inside the field, `typed` for any other key and answers whether the key leaves the field.
+// A right click or a click outside the field leaves it too; F1 shows the field's help.
+void EditByKeysAndClicks(const DialogField& field, KeyText& key, const std::function<void()>& clicked,
+                         const std::function<bool(const KeyText&)>& typed) {
+    for (;;) {
+        key = WaitForInput();
+        if (TakeRightClick(key)) return;
+        if (key == MouseKey) {
+            if (LeftClicks == 0) continue;
+            if (!field.Hit(LeftReleaseCol, LeftReleaseRow)) return;
+            LeftClicks = 0;
+            clicked();
+        } else if (key == KeyF1) {
+            ShowFieldHelp(field.helpKey);
+        } else if (typed(key)) {
+            return;
+        }
+    }
 }
 
 bool IsCtrl(const KeyText& key, char letter) { return key.size() == 1 && key[0] == letter - '@'; }
@@ -73,22 +95,10 @@ void CheckBox::Toggle() {
 }
 
 void CheckBox::Edit(KeyText& key) {
-    for (;;) {
-        key = WaitForInput();
-        if (TakeRightClick(key)) return;
-        if (key == MouseKey) {
-            if (LeftClicks == 0) continue;
-            if (!Hit(LeftReleaseCol, LeftReleaseRow)) return;
-            LeftClicks = 0;
-            Toggle();
-        } else if (key == " " || key == "x" || key == "X") {
-            Toggle();
-        } else if (key == KeyF1) {
-            ShowFieldHelp(helpKey);
-        } else if (IsOneOf(key, {&KeyEnter, &KeyEsc, &KeyTab, &KeyShiftTab, &KeyUp, &KeyDown, &KeyLeft, &KeyRight})) {
-            return;
-        }
-    }
+    EditByKeysAndClicks(*this, key, [this] { Toggle(); }, [this](const KeyText& typed) {
+        if (typed == " " || typed == "x" || typed == "X") Toggle();
+        return IsOneOf(typed, {&KeyEnter, &KeyEsc, &KeyTab, &KeyShiftTab, &KeyUp, &KeyDown, &KeyLeft, &KeyRight});
+    });
 }
 
 // --- ChoiceField --------------------------------------------------------------------------
@@ -118,25 +128,18 @@ void ChoiceField::Draw() {
 }
 
 void ChoiceField::Edit(KeyText& key) {
-    for (;;) {
-        key = WaitForInput();
-        if (TakeRightClick(key)) return;
-        if (key == MouseKey) {
-            if (LeftClicks == 0) continue;
-            if (!Hit(LeftReleaseCol, LeftReleaseRow)) return;
-            LeftClicks = 0;
-            int index = (LeftReleaseRow - y) * columns_ + (LeftReleaseCol - x) / (itemWidth_ + 4);
-            *variable_ = static_cast<std::uint8_t>(index < count_ ? index : 0);
-            Draw();
-        } else if (key == " ") {
+    auto clicked = [this] {
+        int index = (LeftReleaseRow - y) * columns_ + (LeftReleaseCol - x) / (itemWidth_ + 4);
+        *variable_ = static_cast<std::uint8_t>(index < count_ ? index : 0);
+        Draw();
+    };
+    EditByKeysAndClicks(*this, key, clicked, [this](const KeyText& typed) {
+        if (typed == " ") {
             *variable_ = static_cast<std::uint8_t>(*variable_ + 1 < count_ ? *variable_ + 1 : 0);
             Draw();
-        } else if (key == KeyF1) {
-            ShowFieldHelp(helpKey);
-        } else if (IsOneOf(key, {&KeyEnter, &KeyEsc, &KeyTab, &KeyShiftTab, &KeyUp, &KeyDown})) {
-            return;
         }
-    }
+        return IsOneOf(typed, {&KeyEnter, &KeyEsc, &KeyTab, &KeyShiftTab, &KeyUp, &KeyDown});
+    });
 }
 
 // --- ButtonBar ----------------------------------------------------------------------------
