@@ -16,17 +16,25 @@ namespace quirls::fuzzing {
 
 struct Stop : std::exception {};
 
-// For LLVMFuzzerInitialize: the handlers, and the input's file made first.
-inline void StartDataFileFuzzing(const std::string& (*path)()) {
+// The data file the inputs are written as, named by StartDataFileFuzzing.
+inline std::string& DataFileFuzzPath() {
+    static std::string path;
+    return path;
+}
+
+// For LLVMFuzzerInitialize: the handlers, and the inputs' file for the fuzz target `target`
+// made first, so that it outlives its removal at exit.
+inline void StartDataFileFuzzing(const char* target) {
     SetFatalHandler([](const Text&) { throw Stop(); });
     SetWarningHandler([](const Text&) {});
     SetEndProgramHandler([](int) { throw Stop(); });
-    path();   // made first, so that it outlives its removal at exit
+    DataFileFuzzPath() = FuzzFilePath(target);
 }
 
-// The input written as the data file at `path`; `work` runs while it is open.
+// The input written as the data file; `work` runs while it is open.
 template <typename Work>
-void WorkOnDataFile(const std::string& path, const std::uint8_t* bytes, std::size_t size, Work work) {
+void WorkOnDataFile(const std::uint8_t* bytes, std::size_t size, Work work) {
+    const std::string& path = DataFileFuzzPath();
     WriteFuzzFile(path, bytes, size);
     try {
         if (OpenDataFile(path) == 0) work();

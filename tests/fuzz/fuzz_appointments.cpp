@@ -48,18 +48,16 @@ void WalkAppointments() {
     CloseDataFile();
 }
 
-const std::string& FuzzFilePath() { return quirls::fuzzing::FuzzFilePath("fuzz_appointments"); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace quirls;
-    fuzzing::StartDataFileFuzzing(FuzzFilePath);
+    fuzzing::StartDataFileFuzzing("fuzz_appointments");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace quirls;
-    fuzzing::WorkOnDataFile(FuzzFilePath(), bytes, size, WalkAppointments);
+    fuzzing::WorkOnDataFile(bytes, size, WalkAppointments);
     return 0;
 }

@@ -72,16 +72,14 @@ void WalkFile() {
 
 }  // namespace
 
-const std::string& FuzzFilePath() { return quirls::fuzzing::FuzzFilePath("fuzz_datafile"); }
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace quirls;
-    fuzzing::StartDataFileFuzzing(FuzzFilePath);
+    fuzzing::StartDataFileFuzzing("fuzz_datafile");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace quirls;
-    fuzzing::WorkOnDataFile(FuzzFilePath(), bytes, size, WalkFile);
+    fuzzing::WorkOnDataFile(bytes, size, WalkFile);
     return 0;
 }

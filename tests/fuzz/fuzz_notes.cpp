@@ -98,11 +98,9 @@ void WorkTheFile() {
 
 }  // namespace
 
-const std::string& FuzzFilePath() { return quirls::fuzzing::FuzzFilePath("fuzz_notes"); }
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace quirls;
-    fuzzing::StartDataFileFuzzing(FuzzFilePath);
+    fuzzing::StartDataFileFuzzing("fuzz_notes");
     return 0;
 }
 
@@ -112,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     editor = MemoryEditor();
     SetEditorLink(&editor);
     TheGroup() = Group();
-    fuzzing::WorkOnDataFile(FuzzFilePath(), bytes, size, WorkTheFile);
+    fuzzing::WorkOnDataFile(bytes, size, WorkTheFile);
     TheGroup() = Group();
     return 0;
 }
