@@ -108,31 +108,28 @@ void QuirlListMap::AddedAtHead(std::int32_t position, const QuirlRecord& record,
     if (record.IndexPos != 0) Keep(order_.back(), words.size(), [&](std::size_t i) { return words[i]; });
 }
 
-void QuirlListMap::Updated(std::int32_t position, const QuirlRecord& record) {
-    walking_ = false;
-    if (!known_) return;
+QuirlListEntry* QuirlListMap::Changing(std::int32_t position) {
+    walking_ = false;   // the walk under way no longer shows the list
+    if (!known_) return nullptr;
     const std::int64_t i = IndexOf(position);
     if (i < 0) {
         Clear();
-        return;
+        return nullptr;
     }
     QuirlListEntry& entry = order_[static_cast<std::size_t>(i)];
     if (entry.Words >= 0) poolLive_ -= entry.WordCount;
-    entry = QuirlListEntry::Of(position, record);
+    return &entry;
+}
+
+void QuirlListMap::Updated(std::int32_t position, const QuirlRecord& record) {
+    if (QuirlListEntry* entry = Changing(position)) *entry = QuirlListEntry::Of(position, record);
 }
 
 void QuirlListMap::Removed(std::int32_t position) {
-    walking_ = false;
-    if (!known_) return;
-    const std::int64_t i = IndexOf(position);
-    if (i < 0) {
-        Clear();
-        return;
-    }
-    QuirlListEntry& entry = order_[static_cast<std::size_t>(i)];
-    if (entry.Words >= 0) poolLive_ -= entry.WordCount;
-    entry.Position = 0;
-    entry.Words = -1;
+    QuirlListEntry* entry = Changing(position);
+    if (!entry) return;
+    entry->Position = 0;
+    entry->Words = -1;
     --live_;
     // Holes at the head end are dropped, so the head is always the last entry.
     while (!order_.empty() && order_.back().Position == 0) {

@@ -128,6 +128,9 @@ private:
     template <class HashAt>
     void Keep(QuirlListEntry& entry, std::size_t count, const HashAt& hashAt);
     bool Current();
+    // The entry of `position`, about to change, with its kept hashes let go; null when the
+    // map is not known, or forgotten because the position is not in it.
+    QuirlListEntry* Changing(std::int32_t position);
     // The index of `position` (-1 when absent), trying the entries near the last one found.
     std::int64_t IndexOf(std::int32_t position);
     // The first live index at or after `i` (order_.size() when none).
