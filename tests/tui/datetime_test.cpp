@@ -6,20 +6,10 @@
 
 #include "platform/clock.h"
 #include "platform/country.h"
+#include "tests/tui/datestamp.h"
 
 namespace quirls {
 namespace {
-
-DateStamp Stamp(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    DateTime d;
-    d.year = year;
-    d.month = month;
-    d.day = day;
-    d.hour = hour;
-    d.minute = minute;
-    d.second = second;
-    return PackDateTime(d);
-}
 
 class DateTexts : public ::testing::Test {
 protected:

@@ -9,22 +9,13 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "tests/tui/datestamp.h"
 #include "tui/dialog.h"
 #include "tui/fields.h"
 #include "tui/filepicker.h"
 
 namespace quirls {
 namespace {
-
-DateStamp Stamp(int year, int month, int day, int hour = 0, int minute = 0) {
-    DateTime d;
-    d.year = year;
-    d.month = month;
-    d.day = day;
-    d.hour = hour;
-    d.minute = minute;
-    return PackDateTime(d);
-}
 
 class DatePickerTest : public ::testing::Test {
 protected:
