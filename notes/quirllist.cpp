@@ -43,15 +43,14 @@ QuirlListMap& TheQuirlList() {
 }
 
 void QuirlListMap::Clear() {
-    known_ = false;
-    walking_ = false;
-    walk_.clear();
-    order_.clear();
-    skip_.clear();
-    pool_.clear();
-    poolLive_ = 0;
-    live_ = 0;
-    hint_ = 0;
+    // The memory goes too: a walk that came to nothing keeps none (one round a loop goes on
+    // until the file's room is used up), and a new walk does not hold the old map beside it.
+    *this = QuirlListMap();
+}
+
+std::size_t QuirlListMap::HeldBytes() const {
+    return (walk_.capacity() + order_.capacity()) * sizeof(QuirlListEntry) + skip_.capacity() * sizeof(std::uint32_t) +
+           pool_.capacity() * sizeof(std::uint16_t);
 }
 
 void QuirlListMap::StartWalk() {

@@ -71,7 +71,7 @@ struct QuirlListEntry {
 
 class QuirlListMap {
 public:
-    // Forgets everything.
+    // Forgets everything, and gives back the memory it held.
     void Clear();
 
     // A walk from the head: StartWalk, Walked for each record in list order, EndWalk once the
@@ -100,6 +100,8 @@ public:
     bool ShowsTheList();
     const std::vector<QuirlListEntry>& Entries() const { return order_; }
     std::size_t Size() const { return live_; }
+    // The memory the map holds, in bytes.
+    std::size_t HeldBytes() const;
 
     // The entry a search examines: Entries()[index], or the last one walked.
     QuirlListEntry& Entry(std::size_t index) { return order_[index]; }

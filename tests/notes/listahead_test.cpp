@@ -152,6 +152,8 @@ TEST_F(ListAhead, DamageEndsItQuietlyAndTheSearchReportsIt) {
         EXPECT_NO_THROW(ReadAhead(1));
         EXPECT_FALSE(ListAheadPending());
         EXPECT_FALSE(TheQuirlList().ShowsTheList());   // nothing half read is kept
+        // Nor the memory it took: round a loop the walk goes on until the file's room is used up.
+        EXPECT_EQ(TheQuirlList().HeldBytes(), 0u);
         try {
             if (c.byDate) CreatedIn(2024);
             else Found("zebra");
