@@ -2,6 +2,7 @@
 // shows the list (a search at start-up walked it), filling in what that walk did not read.
 #include "notes/listahead.h"
 
+#include <algorithm>
 #include <span>
 
 #include "datafile/blockfile.h"
@@ -9,6 +10,7 @@
 #include "notes/quirl.h"
 #include "notes/quirllist.h"
 #include "notes/wordindex.h"
+#include "platform/clock.h"
 
 namespace quirls {
 
@@ -25,6 +27,9 @@ struct ReadingAhead {
 };
 
 ReadingAhead ahead;
+
+// Quirls read between two looks at the clock.
+constexpr std::size_t ChunkQuirls = 64;
 
 // Keeps in `entry` the word hashes and dates a search would read, from the view: false when
 // a block it names is not there, sound.
@@ -96,15 +101,29 @@ bool Fill(const BlockView& view, QuirlListMap& map, std::size_t quirls) {
 
 bool ListAheadPending() { return Data.IsOpen && (ahead.openCount != Data.OpenCount || !ahead.done); }
 
-bool ReadListAhead(std::size_t quirls) {
+bool ReadListAhead(std::size_t quirls, std::int64_t untilMs) {
     if (!Data.IsOpen) return false;
     if (ahead.openCount != Data.OpenCount) Start();
     if (ahead.done) return false;
     QuirlListMap& map = TheQuirlList();
     // What was read so far holds only while nothing changed the file or walked the list.
     const bool current = Data.Writes == ahead.writes && (ahead.walking ? map.Walking() : map.ShowsTheList());
+    if (!current) {
+        Stop();
+        return false;
+    }
     const BlockView& view = BlockView::OfDataFile();
-    if (!current || !(ahead.walking ? Walk(view, map, quirls) : Fill(view, map, quirls))) Stop();
+    // A few quirls at a time, with a look at the clock between: on a slow disk (a network
+    // home directory, a cold start) each page of the file may take a while to come.
+    for (std::size_t left = quirls; left > 0 && !ahead.done;) {
+        const std::size_t n = std::min(left, ChunkQuirls);
+        if (!(ahead.walking ? Walk(view, map, n) : Fill(view, map, n))) {
+            Stop();
+            break;
+        }
+        left -= n;
+        if (untilMs >= 0 && MonotonicMs() >= untilMs) break;
+    }
     return !ahead.done;
 }
 

@@ -11,12 +11,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace quirls {
 
 // True while there is more to read ahead for the file open now.
 bool ListAheadPending();
-// Reads at most `quirls` quirls more; true while there is more to read.
-bool ReadListAhead(std::size_t quirls);
+// Reads at most `quirls` quirls more, stopping sooner once the monotonic clock (MonotonicMs)
+// reaches `untilMs` when that is given; true while there is more to read.
+bool ReadListAhead(std::size_t quirls, std::int64_t untilMs = -1);
 
 }  // namespace quirls

@@ -27,8 +27,10 @@ namespace {
 
 const KeyText kHandled = NoShortcut;   // the key nobody handles
 
-// Quirls read ahead in one turn of the main loop: well under a millisecond.
+// Quirls read ahead in one turn of the main loop, well under a millisecond from memory,
+// and the time a turn may take for them when the file's pages are slow to come.
 constexpr std::size_t ListAheadSlice = 1024;
+constexpr std::int64_t ListAheadSliceMs = 2;
 
 bool IsTypingKey(unsigned char c) {
     return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -124,7 +126,7 @@ void MainLoopTurn() {
         // Nothing to do but read the quirl list ahead of the first search: a slice a turn,
         // the screen shown first; the next turn looks at the input before the next slice.
         Flush();
-        ReadListAhead(ListAheadSlice);
+        ReadListAhead(ListAheadSlice, MonotonicMs() + ListAheadSliceMs);
     } else {
         GiveTimeSlice();
     }

@@ -7,6 +7,7 @@
 
 #include "notes/listahead.h"
 #include "notes/quirllist.h"
+#include "platform/clock.h"
 
 namespace quirls::testing {
 namespace {
@@ -105,6 +106,16 @@ TEST_F(ListAhead, KeepsWhatTheFirstSearchesReadAndTheyFindAsAWalkDoes) {
     EXPECT_TRUE(ListAheadPending());
     ReadAhead(100);
     EXPECT_TRUE(AllKept());
+}
+
+// A slice stops at its time, after a few quirls, on a disk slow to give the file's pages.
+TEST_F(ListAhead, ASliceEndsAtItsTime) {
+    for (int i = 0; i < 200; ++i) SaveNew(Lines({"one of many"}));
+    Reopen();
+    EXPECT_TRUE(ReadListAhead(1000, MonotonicMs()));   // the time has come: one go of a few
+    EXPECT_FALSE(ReadListAhead(1000));
+    EXPECT_TRUE(AllKept());
+    EXPECT_EQ(TheQuirlList().Size(), 203u);
 }
 
 // A search at start-up (the due reminders) walks the list reading no word list: reading
