@@ -152,6 +152,7 @@ struct Results {
     long rareLines = -1, commonLines = -1;
     std::string lastFound, datesFound, datesCounted;
     std::vector<double> peakMb;
+    std::vector<double> startPeakMb;   // after the restart, idle, before any find
     double dataFileMb = 0;
 };
 
@@ -362,6 +363,7 @@ private:
         pid_ = s_->ProgramPid();
         Idle();
         r_.startCpu.Add(CpuSeconds(pid_));
+        r_.startPeakMb.push_back(PeakKb() / 1024.0);
         return true;
     }
 
@@ -501,7 +503,9 @@ int main(int argc, char** argv) {
                     r.commonLines, r.datesFound.c_str(), r.datesCounted.empty() ? "-\n" : r.datesCounted.c_str());
         std::printf("data file after the import %.1f MB; peak resident size", r.dataFileMb);
         for (double mb : r.peakMb) std::printf(" %.1f", mb);
-        std::printf(" MB (each round: before the restart, at the end)\nlayout check: %d of %d data files with problems\n", r.layoutProblems,
+        std::printf(" MB (each round: before the restart, at the end); idle after the restart, before a find");
+        for (double mb : r.startPeakMb) std::printf(" %.1f", mb);
+        std::printf(" MB\nlayout check: %d of %d data files with problems\n", r.layoutProblems,
                     r.layoutChecks);
     }
     return 0;
