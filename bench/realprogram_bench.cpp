@@ -153,6 +153,7 @@ struct Results {
     std::string lastFound, datesFound, datesCounted;
     std::vector<double> peakMb;
     std::vector<double> startPeakMb;   // after the restart, idle, before any find
+    std::vector<double> startAnonMb;   // the same, of it the program's own memory (not the file's pages)
     double dataFileMb = 0;
 };
 
@@ -364,15 +365,19 @@ private:
         Idle();
         r_.startCpu.Add(CpuSeconds(pid_));
         r_.startPeakMb.push_back(PeakKb() / 1024.0);
+        r_.startAnonMb.push_back(StatusKb("RssAnon:") / 1024.0);
         return true;
     }
 
     // The program's peak resident size so far, in KB.
-    long PeakKb() {
+    long PeakKb() { return StatusKb("VmHWM:"); }
+
+    // A figure in KB from the program's /proc status, by its name ("RssAnon:"); -1: none.
+    long StatusKb(const std::string& name) {
         std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
         std::string line;
         while (std::getline(in, line))
-            if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+            if (line.rfind(name, 0) == 0) return std::stol(line.substr(name.size()));
         return -1;
     }
 
@@ -505,6 +510,8 @@ int main(int argc, char** argv) {
         for (double mb : r.peakMb) std::printf(" %.1f", mb);
         std::printf(" MB (each round: before the restart, at the end); idle after the restart, before a find");
         for (double mb : r.startPeakMb) std::printf(" %.1f", mb);
+        std::printf(" MB, of it its own memory (RssAnon)");
+        for (double mb : r.startAnonMb) std::printf(" %.1f", mb);
         std::printf(" MB\nlayout check: %d of %d data files with problems\n", r.layoutProblems,
                     r.layoutChecks);
     }
