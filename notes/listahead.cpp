@@ -23,6 +23,11 @@ struct ReadingAhead {
     bool walking = false;          // walking the list, else filling the map's entries
     std::int32_t next = 0;         // walking: the record to read next
     std::int32_t steps = 0;
+    // A list that comes back to a record it passed is a loop: the walk notes a record at
+    // every power of two of its steps and stops when it meets the one noted last, so a loop
+    // ends it within twice its length (the find walks on to its limit, and reports).
+    std::int32_t noted = 0;
+    std::int32_t noteAt = 1;
     std::size_t index = 0;         // filling: the entry to look at next
 };
 
@@ -74,7 +79,12 @@ bool Walk(const BlockView& view, QuirlListMap& map, std::size_t quirls) {
     const std::int32_t limit = QuirlListStepLimit();
     for (std::size_t n = 0; n < quirls; ++n) {
         std::span<const std::uint8_t> bytes;
-        if (ahead.steps > limit || !view.SoundBlock(ahead.next, bytes, QuirlRecord::Size)) return false;
+        if (ahead.steps > limit || ahead.next == ahead.noted) return false;
+        if (ahead.steps == ahead.noteAt) {
+            ahead.noted = ahead.next;
+            ahead.noteAt = ahead.noteAt < limit / 2 ? ahead.noteAt * 2 : limit + 1;
+        }
+        if (!view.SoundBlock(ahead.next, bytes, QuirlRecord::Size)) return false;
         const QuirlRecord record = QuirlRecord::Decode(bytes);
         map.Walked(ahead.next, record);
         if (!KeepFromView(view, map, *map.LastWalked())) return false;

@@ -160,10 +160,13 @@ TEST_F(ListAhead, DamageEndsItQuietlyAndTheSearchReportsIt) {
         Build();
         c.damage();
         Reopen();
-        EXPECT_NO_THROW(ReadAhead(1));
+        int slices = 0;
+        EXPECT_NO_THROW(slices = ReadAhead(1));
+        // A loop of three quirls ends it within twice its length, not at the file's room.
+        EXPECT_LE(slices, 8);
         EXPECT_FALSE(ListAheadPending());
         EXPECT_FALSE(TheQuirlList().ShowsTheList());   // nothing half read is kept
-        // Nor the memory it took: round a loop the walk goes on until the file's room is used up.
+        // Nor the memory it took.
         EXPECT_EQ(TheQuirlList().HeldBytes(), 0u);
         try {
             if (c.byDate) CreatedIn(2024);
