@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/country.h"
 #include "platform/headless.h"
+#include "tests/tui/datestamp.h"
 #include "tui/datetime.h"
 #include "tui/fields.h"
 
@@ -16,16 +17,6 @@ namespace {
 
 std::vector<Text> helpShown;
 void RecordHelp(const Text& key) { helpShown.push_back(key); }
-
-DateStamp Stamp(int year, int month, int day, int hour = 0, int minute = 0) {
-    DateTime d;
-    d.year = year;
-    d.month = month;
-    d.day = day;
-    d.hour = hour;
-    d.minute = minute;
-    return PackDateTime(d);
-}
 
 std::vector<Cell> WholeScreen() {
     std::vector<Cell> cells;
