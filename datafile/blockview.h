@@ -29,31 +29,18 @@ public:
     // The data bytes of the block at `position`, checked; `limit` is the caller's buffer,
     // which Used must not exceed. False when the block lies outside the view.
     bool Block(std::int32_t position, std::span<const std::uint8_t>& bytes, std::size_t limit = AnyUsed) const {
-        CheckBlockPosition(position);
-        if (!map_.Covers(position, BlockHeaderSize)) return false;
-        const std::uint8_t* at = map_.Data() + position;
-        const BlockHeader header = BlockHeader::Decode(at);
-        CheckBlockHeader(header, position);
-        // Data beyond the view may have been written after it was made: read the ordinary way.
-        if (header.Used > 0 && !map_.Covers(static_cast<std::int64_t>(position) + BlockHeaderSize, header.Used))
-            return false;
-        CheckBlockUsed(header, position, map_.Size(), limit);
-        bytes = {at + BlockHeaderSize, static_cast<std::size_t>(header.Used)};
-        return true;
+        const char* damage = nullptr;
+        const bool shown = Take(position, bytes, limit, damage);
+        if (damage) [[unlikely]] ReportBlockDamage(damage);
+        return shown;
     }
 
     // As Block, but a block the checks would refuse is not there either, and nothing is
     // reported: for work done ahead of need.
     bool SoundBlock(std::int32_t position, std::span<const std::uint8_t>& bytes,
                     std::size_t limit = AnyUsed) const {
-        if (position < 0 || !map_.Covers(position, BlockHeaderSize)) return false;
-        const std::uint8_t* at = map_.Data() + position;
-        const BlockHeader header = BlockHeader::Decode(at);
-        if (BlockHeaderDamage(header, position) || BlockUsedDamage(header, position, map_.Size(), limit) ||
-            (header.Used > 0 && !map_.Covers(static_cast<std::int64_t>(position) + BlockHeaderSize, header.Used)))
-            return false;
-        bytes = {at + BlockHeaderSize, static_cast<std::size_t>(header.Used)};
-        return true;
+        const char* damage = nullptr;
+        return Take(position, bytes, limit, damage) && !damage;
     }
 
     // The header of the block at `position`, checked as ReadBlockHeader checks it; false
@@ -83,6 +70,27 @@ public:
 
 private:
     static constexpr std::int64_t CacheLine = 64;
+    // Block's work: false when the block lies outside the view; `damage` set (and false) when
+    // the checks refuse what the view shows, in the order ReadBlock checks it.
+    bool Take(std::int32_t position, std::span<const std::uint8_t>& bytes, std::size_t limit,
+              const char*& damage) const {
+        if (position < 0) [[unlikely]] {
+            damage = "File corrupted: FIDNEG";
+            return false;
+        }
+        if (!map_.Covers(position, BlockHeaderSize)) return false;
+        const std::uint8_t* at = map_.Data() + position;
+        const BlockHeader header = BlockHeader::Decode(at);
+        damage = BlockHeaderDamage(header, position);
+        if (damage) [[unlikely]] return false;
+        // Data beyond the view may have been written after it was made: read the ordinary way.
+        if (header.Used > 0 && !map_.Covers(static_cast<std::int64_t>(position) + BlockHeaderSize, header.Used))
+            return false;
+        damage = BlockUsedDamage(header, position, map_.Size(), limit);
+        if (damage) [[unlikely]] return false;
+        bytes = {at + BlockHeaderSize, static_cast<std::size_t>(header.Used)};
+        return true;
+    }
     void Update();
     FileMap map_;
 };
